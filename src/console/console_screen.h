@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace tavrin {
+
+// The 80x25 colour text screen, its cursor and the keyboard, with the exact rules of where text
+// lands, wraps and scrolls. Rows and columns count from 1; rows 1 to 24 form the window that
+// scrolls, row 25 is never scrolled. The host is shown the grid before every key wait.
+class ConsoleScreen {
+ public:
+  // Whether an item is followed by a line end.
+  enum class Ending { kNone, kLineEnd };
+
+  explicit ConsoleScreen(Host& host);
+
+  // Sets the current colours; nothing on the screen changes. A foreground above 31 or a
+  // background above 15 throws FileError(kIllegalFunctionCall); 16 to 31 take the colour of
+  // 0 to 15 (there is no blinking) and 8 to 15 as a background act as 0 to 7.
+  void setColors(int foreground, int background);
+  // Blanks all 25 rows in the current colours; the cursor goes to row 1, column 1.
+  void clearScreen();
+  // Moves the cursor; row 1 to 25 and column 1 to 80, otherwise FileError(kIllegalFunctionCall).
+  void moveCursor(int row, int column);
+  // Writes one text item by the item rule (a line end first when it does not fit the rest of a
+  // row that is not at column 1), then the ending. Control codes act as the console's table says.
+  void writeText(std::string_view text, Ending ending = Ending::kNone);
+  // Writes the number text of `value` followed by one blank, as one item.
+  void writeNumber(float value, Ending ending = Ending::kNone);
+  // Writes blanks up to column ((column - 1) mod 80) + 1 of this row, or ends the line and writes
+  // blanks up to it on the next row when the cursor is past it.
+  void tabTo(int column);
+  // A line end alone.
+  void endLine();
+  // Sounds the beep; nothing is written.
+  void beep();
+
+  // The oldest waiting key, or an empty text; returns at once.
+  std::string pollKey();
+  // Waits for any key and discards it; ends at once when the input has ended.
+  void waitForKey();
+  // Reads one typed line with echo and editing from the cursor, then ends the line. Gives 0 to
+  // 255 characters. Control-C writes "*Break*" after the text and throws
+  // UntrappedFailure::brokenOff(). When the input ends, the line ends as if Enter were pressed.
+  std::string readLine();
+  // The shared pause: a blank line, "Press any key..." at row 23, column 30 with a line end,
+  // then a key wait.
+  void pressAnyKey();
+  // Shows the host the final image, with the cursor visible as an underline.
+  void finish();
+  // Shows the host the current image before a pause that is not a key wait.
+  void present();
+
+  // What the grid holds now.
+  const ScreenImage& image() const { return image_; }
+  int cursorRow() const { return image_.cursorRow; }
+  int cursorColumn() const { return image_.cursorColumn; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+ private:
+  Host& host_;
+  ScreenImage image_;
+  int foreground_ = 7;
+  int background_ = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,41 @@
+#include "console/run_failure.h"
+
+namespace tavrin {
+
+std::string_view failureMessage(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kFileNotFound:
+      return "File not found";
+    case FailureKind::kPathNotFound:
+      return "Path not found";
+    case FailureKind::kBadFileName:
+      return "Bad file name";
+    case FailureKind::kBadFileNameOrNumber:
+      return "Bad file name or number";
+    case FailureKind::kFileAlreadyOpen:
+      return "File already open";
+    case FailureKind::kBadFileMode:
+      return "Bad file mode";
+    case FailureKind::kInputPastEndOfFile:
+      return "Input past end of file";
+    case FailureKind::kPermissionDenied:
+      return "Permission denied";
+    case FailureKind::kPathFileAccessError:
+      return "Path/File access error";
+    case FailureKind::kTooManyFiles:
+      return "Too many files";
+    case FailureKind::kDiskFull:
+      return "Disk full";
+    case FailureKind::kDiskNotReady:
+      return "Disk not ready";
+    case FailureKind::kDiskMediaError:
+      return "Disk-media error";
+    case FailureKind::kDeviceIoError:
+      return "Device I/O error";
+    case FailureKind::kIllegalFunctionCall:
+      return "Illegal function call";
+  }
+  return "Illegal function call";
+}
+
+}  // namespace tavrin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include "console/run_failure.h"
+
+namespace tavrin {
+
+// What a handler asks for when it does not end the run.
+enum class TrapAction { kResume };
+
+// Leaves the running handler and runs the failed step again from its beginning.
+inline TrapAction resumeFailedStep() { return TrapAction::kResume; }
+
+// The error trap: at most one armed handler, and the flag telling whether it is running. Every
+// file step runs through run(); a FileError there goes to the armed handler, which either ends
+// the run (endRun throws RunEnded) or returns resumeFailedStep() to have the step run again. A
+// failure with no handler armed, or while the handler runs, becomes an UntrappedFailure.
+class ErrorTrap {
+ public:
+  using Handler = std::function<TrapAction(const FileError&)>;
+
+  // From now on failures go to `handler`; it replaces the one armed before and stays armed for
+  // the rest of the run.
+  void armErrorTrap(Handler handler) { handler_ = std::move(handler); }
+  bool armed() const { return static_cast<bool>(handler_); }
+  bool handlerRunning() const { return running_; }
+
+  // Runs one step under the trap and gives its result.
+  template <typename Step>
+  auto run(Step&& step) -> decltype(step()) {
+    for (;;) {
+      try {
+        return step();
+      } catch (const FileError& error) {
+        if (!handler_ || running_) throw UntrappedFailure(error);
+        runHandler(error);
+      }
+    }
+  }
+
+ private:
+  // Runs the handler for a failed step; returns when it asks for the step again.
+  void runHandler(const FileError& error);
+
+  Handler handler_;
+  bool running_ = false;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,157 @@
+#include "host/fake_host.h"
+
+#include <cstdlib>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "host/posix_files.h"
+
+namespace tavrin {
+namespace {
+
+// Takes the first injected failure for an operation out of the table; 0 when there is none.
+HostStatus takeFailureFrom(std::multimap<std::string, HostStatus>& failures,
+                           const std::string& operation) {
+  auto found = failures.find(operation);
+  if (found == failures.end()) return 0;
+  HostStatus failure = found->second;
+  failures.erase(found);
+  return failure;
+}
+
+// A write stream whose write and commit calls can be made to fail from the test.
+class FaultyWriteStream final : public WriteStream {
+ public:
+  FaultyWriteStream(std::unique_ptr<WriteStream> inner,
+                    std::multimap<std::string, HostStatus>& failures)
+      : inner_(std::move(inner)), failures_(failures) {
+  }
+  HostStatus write(std::string_view bytes) override {
+    if (HostStatus failure = takeFailureFrom(failures_, "write")) return failure;
+    return inner_->write(bytes);
+  }
+  HostStatus commit() override {
+    if (HostStatus failure = takeFailureFrom(failures_, "commit")) return failure;
+    return inner_->commit();
+  }
+
+ private:
+  std::unique_ptr<WriteStream> inner_;
+  std::multimap<std::string, HostStatus>& failures_;
+};
+
+}  // namespace
+
+FakeHost::FakeHost() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  root_ = pattern;
+  currentDir = root_ / "cwd";
+  shareDir = root_ / "share";
+  std::filesystem::create_directories(currentDir);
+  std::filesystem::create_directories(shareDir);
+}
+
+FakeHost::~FakeHost() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::filesystem::path FakeHost::writeFile(const std::filesystem::path& relative,
+                                          const std::string& bytes) {
+  std::filesystem::path path = root_ / relative;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string FakeHost::readFile(const std::filesystem::path& relative) const {
+  std::ifstream in(root_ / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const ScreenImage& FakeHost::lastImage() const {
+  static const ScreenImage kBlank{};
+  return frames.empty() ? kBlank : frames.back().image;
+}
+
+std::vector<ScreenImage> FakeHost::keyWaitImages() const {
+  std::vector<ScreenImage> images;
+  for (const Frame& frame : frames) {
+    if (frame.reason == PresentReason::kKeyWait) images.push_back(frame.image);
+  }
+  return images;
+}
+
+LocalDateTime FakeHost::now() { return clock; }
+std::vector<std::string> FakeHost::arguments() { return args; }
+std::vector<std::string> FakeHost::environment() { return env; }
+std::string FakeHost::currentDirectory() { return currentDir.string(); }
+std::string FakeHost::installedShareDirectory() { return shareDir.string(); }
+
+void FakeHost::present(const ScreenImage& image, PresentReason reason) {
+  frames.push_back(Frame{image, reason});
+}
+
+void FakeHost::beep() { ++beeps; }
+
+std::string FakeHost::pollKey() {
+  if (keys.empty()) return {};
+  std::string key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+std::optional<std::string> FakeHost::waitKey() {
+  if (keys.empty()) return std::nullopt;
+  return pollKey();
+}
+
+void FakeHost::discardTypeahead() { keys.clear(); }
+
+void FakeHost::pause(std::chrono::milliseconds) { ++pauses; }
+
+HostStatus FakeHost::takeFailure(const std::string& operation) {
+  return takeFailureFrom(failures, operation);
+}
+
+HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  if (HostStatus failure = takeFailure("listDirectory")) return failure;
+  return posix_files::listDirectory(path, names);
+}
+
+HostStatus FakeHost::makeDirectory(const std::string& path) {
+  if (HostStatus failure = takeFailure("makeDirectory")) return failure;
+  return posix_files::makeDirectory(path);
+}
+
+HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
+  if (HostStatus failure = takeFailure("openForReading")) return failure;
+  return posix_files::openForReading(path, stream);
+}
+
+HostStatus FakeHost::openForReplacing(const std::string& path,
+                                      std::unique_ptr<WriteStream>& stream) {
+  if (HostStatus failure = takeFailure("openForReplacing")) return failure;
+  std::unique_ptr<WriteStream> inner;
+  if (HostStatus status = posix_files::openForReplacing(path, inner)) return status;
+  stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
+  return 0;
+}
+
+HostStatus FakeHost::openForAppending(const std::string& path,
+                                      std::unique_ptr<WriteStream>& stream) {
+  if (HostStatus failure = takeFailure("openForAppending")) return failure;
+  std::unique_ptr<WriteStream> inner;
+  if (HostStatus status = posix_files::openForAppending(path, inner)) return status;
+  stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
+  return 0;
+}
+
+}  // namespace tavrin

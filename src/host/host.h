@@ -1,0 +1,132 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// The local date and time of day as the clock shows it.
+struct LocalDateTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// One character cell: a code page 437 byte and its colour pair.
+struct ScreenCell {
+  unsigned char code = ' ';
+  unsigned char foreground = 7;  // 0 to 15
+  unsigned char background = 0;  // 0 to 7
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+// How the visible cursor is drawn.
+enum class CursorShape { kHidden, kUnderline, kBlock };
+
+// Everything the terminal has to show: the 80x25 grid and the visible cursor.
+struct ScreenImage {
+  std::array<ScreenCell, kScreenRows * kScreenColumns> cells{};
+  int cursorRow = 1;     // 1 to 25
+  int cursorColumn = 1;  // 1 to 81; 81 is shown at column 80
+  CursorShape cursorShape = CursorShape::kHidden;
+
+  // The cell at a row and column counted from 1.
+  ScreenCell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
+  const ScreenCell& at(int row, int column) const {
+    return cells[(row - 1) * kScreenColumns + (column - 1)];
+  }
+};
+
+// Why the program hands the terminal a new image.
+enum class PresentReason {
+  kKeyWait,   // the program is about to wait for a key (or a short pause)
+  kLineEdit,  // a line is being typed; the image follows each key
+  kEnd,       // the run is over; the image is final
+};
+
+// A host call's result: 0 for success, otherwise an errno value.
+using HostStatus = int;
+
+// A file being read as a stream of bytes.
+class ReadStream {
+ public:
+  virtual ~ReadStream() = default;
+  // Reads up to `capacity` bytes into `buffer`; `got` is 0 only at the end of the file.
+  virtual HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+};
+
+// A file being written. Nothing reaches the target until commit() succeeds; destroying the
+// stream without a commit leaves the target as it was.
+class WriteStream {
+ public:
+  virtual ~WriteStream() = default;
+  // Adds bytes to what commit() will write; may keep them in memory.
+  virtual HostStatus write(std::string_view bytes) = 0;
+  // Makes the written bytes durable in the target, all or nothing.
+  virtual HostStatus commit() = 0;
+};
+
+// Everything the program needs from the operating system. Paths given to the file calls are host
+// paths; the program's own DOS-style names are mapped onto them above this seam.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The local date and time, read afresh on each call.
+  virtual LocalDateTime now() = 0;
+  // The command-line arguments after the program's name.
+  virtual std::vector<std::string> arguments() = 0;
+  // The environment as NAME=value entries, in the process's order.
+  virtual std::vector<std::string> environment() = 0;
+  // The process's current directory, an absolute host path.
+  virtual std::string currentDirectory() = 0;
+  // The data directory installed with the program (`../share` beside the executable's folder),
+  // an absolute host path; empty when it cannot be found.
+  virtual std::string installedShareDirectory() = 0;
+
+  // Makes the terminal show `image`. Called before every key wait and pause, after each key of a
+  // line being typed, and once at the end of the run.
+  virtual void present(const ScreenImage& image, PresentReason reason) = 0;
+  // Sounds the terminal's bell.
+  virtual void beep() = 0;
+  // The oldest waiting key, or an empty text when none is waiting; never blocks. A key is one
+  // character code, or code 0 followed by a PC scan code for keys without one.
+  virtual std::string pollKey() = 0;
+  // Blocks until a key arrives and gives it; nullopt when the input has ended or gone away.
+  virtual std::optional<std::string> waitKey() = 0;
+  // Drops every key typed so far and not yet read.
+  virtual void discardTypeahead() = 0;
+  // Waits for a short while without reading keys.
+  virtual void pause(std::chrono::milliseconds duration) = 0;
+
+  // The names in a directory, without "." and "..".
+  virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // Creates one directory (its parent must exist); EEXIST when it is there already.
+  virtual HostStatus makeDirectory(const std::string& path) = 0;
+  // Opens an existing file for reading from its first byte.
+  virtual HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) = 0;
+  // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
+  // over it, so the old content survives any failure.
+  virtual HostStatus openForReplacing(const std::string& path,
+                                      std::unique_ptr<WriteStream>& stream) = 0;
+  // Opens a file for appending, creating it when missing. commit() writes the bytes in one write
+  // under an advisory lock, at the first byte 26 among the file's last 128 bytes or else at its
+  // end, and flushes them to disk.
+  virtual HostStatus openForAppending(const std::string& path,
+                                      std::unique_ptr<WriteStream>& stream) = 0;
+};
+
+}  // namespace tavrin
