@@ -55,6 +55,8 @@ FakeHost::FakeHost() {
   shareDir = root_ / "share";
   std::filesystem::create_directories(currentDir);
   std::filesystem::create_directories(shareDir);
+  // Keep the user's data home and the system data directories inside the sandbox too.
+  env = {"HOME=" + (root_ / "home").string(), "XDG_DATA_DIRS=" + (root_ / "xdg").string()};
 }
 
 FakeHost::~FakeHost() {

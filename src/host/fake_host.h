@@ -23,6 +23,7 @@ class FakeHost final : public Host {
   // Set-up, before the program runs.
   LocalDateTime clock{1993, 3, 5, 12, 0, 0, 0};
   std::vector<std::string> args;
+  // Holds HOME=root()/home and XDG_DATA_DIRS=root()/xdg to begin with.
   std::vector<std::string> env;
   // Keys that pollKey and waitKey hand out, oldest first. When the queue is empty, waitKey
   // reports the end of the input.
