@@ -62,10 +62,31 @@ class ConsoleScreen {
   int background() const { return background_; }
 
  private:
+  friend class LineInput;
+
+  // The character procedure: a control code acts as the console's table says; any other code is
+  // drawn as a glyph.
+  void putCode(unsigned char code);
+  // Draws a code as a glyph at the cursor, ending the line first when a wrap is pending.
+  void putGlyph(unsigned char code);
+  // The line end: column 1 of the next row, scrolling the window from row 24 (row 25 ends the
+  // line as row 24 does).
+  void lineEnd();
+  // Moves rows 2 to 24 up one row and blanks row 24 in the current colours.
+  void scrollWindow();
+  // The item rule shared by writeText and writeNumber.
+  void writeItem(std::string_view item, Ending ending);
+  // A blank in the current colours.
+  ScreenCell blankCell() const;
+  // Hands the host the image with the visible cursor drawn as `shape`.
+  void presentImage(CursorShape shape, PresentReason reason);
+
   Host& host_;
   ScreenImage image_;
   int foreground_ = 7;
   int background_ = 0;
+  // How many times the window has scrolled; line input follows its echoed text by it.
+  long scrollCount_ = 0;
 };
 
 }  // namespace tavrin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/console_screen.h"
+#include "host/fake_host.h"
+
+namespace tavrin::testing {
+
+// The characters of one row of an image as they are stored, trailing blanks left out.
+inline std::string rowText(const ScreenImage& image, int row) {
+  std::string line;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    line += static_cast<char>(image.at(row, column).code);
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// A screen on a FakeHost, cleared in yellow on blue, for the console's own tests.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() {
+    screen.setColors(14, 1);
+    screen.clearScreen();
+  }
+
+  std::string rowText(int row) const { return testing::rowText(screen.image(), row); }
+  // Writes one marker on each row: "r1" to "r25".
+  void fillNumberedRows() {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      screen.moveCursor(row, 1);
+      screen.writeText("r" + std::to_string(row));
+    }
+  }
+  void expectCursor(int row, int column) const {
+    EXPECT_EQ(screen.cursorRow(), row);
+    EXPECT_EQ(screen.cursorColumn(), column);
+  }
+
+  FakeHost host;
+  ConsoleScreen screen{host};
+};
+
+}  // namespace tavrin::testing

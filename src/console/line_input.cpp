@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_screen.h"
+#include "console/run_failure.h"
+
+namespace tavrin {
+namespace {
+
+constexpr std::size_t kMaxLineLength = 255;
+constexpr int kWindowBottom = 24;
+
+constexpr char kControlC = 3;
+constexpr char kBackspace = 8;
+constexpr char kEnter = 13;
+constexpr char kEscape = 27;
+
+constexpr char kHomeKey = 71;
+constexpr char kLeftKey = 75;
+constexpr char kRightKey = 77;
+constexpr char kEndKey = 79;
+constexpr char kInsertKey = 82;
+constexpr char kDeleteKey = 83;
+
+// A cell of the screen, counted from 1; column 81 is a pending wrap.
+struct Place {
+  int row = 1;
+  int column = 1;
+};
+
+}  // namespace
+
+// One line being typed: the text, the input cursor, and the cells where each character of the
+// echo stands, so that an edit redraws only what changed and the freed cells are blanked. The
+// places follow the window as the echo scrolls it. Declared a friend of ConsoleScreen so that the
+// echo goes through the screen's own character procedure and wraps and scrolls like any output.
+//
+// Tab is not an editing key: like Up and Down it beeps and changes nothing, so that the text
+// holds only the characters the user sees.
+class LineInput {
+ public:
+  explicit LineInput(ConsoleScreen& screen)
+      : screen_(screen),
+        start_{screen.image_.cursorRow, screen.image_.cursorColumn},
+        end_(start_) {}
+
+  std::string run() {
+    for (;;) {
+      show();
+      const std::optional<std::string> key = screen_.host_.waitKey();
+      // An ended input is taken as Enter, so that a line being typed from a pipe still ends.
+      if (!key || *key == std::string(1, kEnter)) break;
+      if (*key == std::string(1, kControlC)) breakOff();
+      handle(*key);
+    }
+    // The line end starts from the row of the cursor as Enter found it.
+    placeCursor();
+    screen_.lineEnd();
+    return text_;
+  }
+
+ private:
+  void handle(const std::string& key) {
+    if (key.size() == 1) {
+      const auto code = static_cast<unsigned char>(key[0]);
+      if (code >= ' ') {
+        type(code);
+      } else if (key[0] == kBackspace) {
+        if (cursor_ > 0) erase(cursor_ - 1);
+      } else if (key[0] == kEscape) {
+        text_.clear();
+        cursor_ = 0;
+        redrawFrom(0);
+      } else {
+        screen_.beep();
+      }
+      return;
+    }
+    if (key.size() != 2 || key[0] != '\0') {
+      if (!key.empty()) screen_.beep();
+      return;
+    }
+    switch (key[1]) {
+      case kInsertKey:
+        insertMode_ = !insertMode_;
+        break;
+      case kDeleteKey:
+        if (cursor_ < text_.size()) erase(cursor_);
+        break;
+      case kLeftKey:
+        if (cursor_ > 0) --cursor_;
+        break;
+      case kRightKey:
+        if (cursor_ < text_.size()) {
+          ++cursor_;
+        } else {
+          type(' ');
+        }
+        break;
+      case kHomeKey:
+        cursor_ = 0;
+        break;
+      case kEndKey:
+        cursor_ = text_.size();
+        break;
+      default:
+        screen_.beep();
+    }
+  }
+
+  // Enters a typed character at the input cursor: over the one there in overwrite mode, before
+  // it in insert mode, or at the end of the text.
+  void type(unsigned char code) {
+    const char c = static_cast<char>(code);
+    const bool grows = insertMode_ || cursor_ == text_.size();
+    if (grows && text_.size() >= kMaxLineLength) {
+      screen_.beep();
+      return;
+    }
+    if (insertMode_) {
+      text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(cursor_), c);
+    } else if (cursor_ == text_.size()) {
+      text_ += c;
+    } else {
+      text_[cursor_] = c;
+    }
+    redrawFrom(cursor_);
+    ++cursor_;
+  }
+
+  void erase(std::size_t index) {
+    text_.erase(index, 1);
+    cursor_ = index;
+    redrawFrom(index);
+  }
+
+  // Draws the text from `index` on: over the cells it held before, blanks on the cells it no
+  // longer needs, and through the character procedure for the characters that are new.
+  void redrawFrom(std::size_t index) {
+    const std::size_t kept = std::min(text_.size(), places_.size());
+    for (std::size_t i = index; i < kept; ++i) drawAt(places_[i], text_[i]);
+    for (std::size_t i = std::max(index, text_.size()); i < places_.size(); ++i) {
+      drawAt(places_[i], ' ');
+    }
+    if (text_.size() < places_.size()) {
+      places_.resize(text_.size());
+      end_ = places_.empty() ? start_ : Place{places_.back().row, places_.back().column + 1};
+      return;
+    }
+    ScreenImage& image = screen_.image_;
+    image.cursorRow = end_.row;
+    image.cursorColumn = end_.column;
+    for (std::size_t i = places_.size(); i < text_.size(); ++i) {
+      const long scrollsBefore = screen_.scrollCount_;
+      screen_.putGlyph(static_cast<unsigned char>(text_[i]));
+      followScrolls(screen_.scrollCount_ - scrollsBefore);
+      places_.push_back(Place{image.cursorRow, image.cursorColumn - 1});
+    }
+    end_ = Place{image.cursorRow, image.cursorColumn};
+  }
+
+  void drawAt(const Place& place, char c) {
+    if (place.row < 1) return;  // scrolled off the top of the window
+    ScreenCell& cell = screen_.image_.at(place.row, place.column);
+    cell = screen_.blankCell();
+    cell.code = static_cast<unsigned char>(c);
+  }
+
+  // Moves the remembered places up with the window; row 25 does not scroll.
+  void followScrolls(long scrolls) {
+    if (scrolls == 0) return;
+    const auto follow = [scrolls](Place& place) {
+      if (place.row <= kWindowBottom) place.row -= static_cast<int>(scrolls);
+    };
+    for (Place& place : places_) follow(place);
+    follow(start_);
+    follow(end_);
+  }
+
+  void placeCursor() {
+    const Place& place = cursor_ < text_.size() ? places_[cursor_] : end_;
+    screen_.image_.cursorRow = place.row < 1 ? 1 : place.row;
+    screen_.image_.cursorColumn = place.column;
+  }
+
+  void show() {
+    placeCursor();
+    screen_.presentImage(insertMode_ ? CursorShape::kBlock : CursorShape::kUnderline,
+                         PresentReason::kLineEdit);
+  }
+
+  // Control-C: "*Break*" right after the typed text, then the run stops as after an untrapped
+  // failure.
+  [[noreturn]] void breakOff() {
+    screen_.image_.cursorRow = end_.row;
+    screen_.image_.cursorColumn = end_.column;
+    for (char c : std::string_view("*Break*")) screen_.putGlyph(static_cast<unsigned char>(c));
+    throw UntrappedFailure::brokenOff();
+  }
+
+  ConsoleScreen& screen_;
+  std::string text_;
+  std::vector<Place> places_;  // the cell of each character of text_
+  Place start_;
+  Place end_;  // the cursor's place after the last character
+  std::size_t cursor_ = 0;
+  bool insertMode_ = false;
+};
+
+std::string ConsoleScreen::readLine() { return LineInput(*this).run(); }
+
+}  // namespace tavrin
