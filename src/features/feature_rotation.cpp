@@ -1,0 +1,122 @@
+#include "features/feature_rotation.h"
+
+#include <cmath>
+#include <memory>
+
+#include "console/number_text.h"
+#include "features/feature_catalogue.h"
+#include "files/run_end.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kLowestIndex = 0;
+constexpr int kHighestIndex = kFeatureCount;
+// What an index out of range becomes, and what a missing or unusable state file stands for.
+constexpr int kReplacementIndex = 1;
+constexpr float kRandomRange = 15.0f;
+constexpr int kWrapIndex = kFeatureCount + 1;
+
+// The page's colours: yellow on blue while the list shows, light grey on black after the run.
+constexpr int kListForeground = 14;
+constexpr int kListBackground = 1;
+constexpr int kEndForeground = 7;
+constexpr int kEndBackground = 0;
+
+// Closes whatever a failed step left open. A close that fails in turn has nothing left to save:
+// writing replaces the old file only when it succeeds.
+void closeAfterFailedStep(DataFile& files) {
+  try {
+    files.closeAllFiles();
+  } catch (const UntrappedFailure&) {
+  }
+}
+
+// The state file as the recovery leaves it: one number line holding 1.
+void createHoldingReplacement(DataFile& files) {
+  files.openDataFile(kRotationFileName, FileMode::kWriting);
+  files.writeNumberLine(static_cast<float>(kReplacementIndex));
+  files.closeDataFile();
+}
+
+}  // namespace
+
+std::string readRotationState(DataFile& files, ErrorTrap& trap) {
+  // Shared, not a local: the handler stays armed after this returns, and the trap runs copies.
+  auto recovered = std::make_shared<bool>(false);
+  trap.armErrorTrap([&files, recovered](const FileError& error) {
+    // An empty file fails in the reading, while it is open: it is closed before it is rewritten,
+    // and opened again so that the reading, run again, finds the 1.
+    const bool failedWhileReading = files.isOpen();
+    files.closeDataFile();
+    // A second failure means even the recreated file cannot be read: stop retrying.
+    if (*recovered) throw error;
+    *recovered = true;
+    createHoldingReplacement(files);
+    if (failedWhileReading) files.openDataFile(kRotationFileName, FileMode::kReading);
+    return resumeFailedStep();
+  });
+  try {
+    files.openDataFile(kRotationFileName, FileMode::kReading);
+    std::string choiceText = files.readTextItem();
+    files.closeDataFile();
+    return choiceText;
+  } catch (const UntrappedFailure&) {
+    // A state file that cannot be kept only costs the rotation its place: go on as though it
+    // held 1 rather than stopping the run with a failure report.
+    closeAfterFailedStep(files);
+    return std::to_string(kReplacementIndex);
+  }
+}
+
+int chooseFeatureIndex(const std::string& choiceText, RandomGenerator& random) {
+  const float wholePart = std::floor(numericValue(choiceText));
+  // Written so that a value that is not a number at all also takes the replacement.
+  int featureIndex = (wholePart >= static_cast<float>(kLowestIndex) &&
+                      wholePart <= static_cast<float>(kHighestIndex))
+                         ? static_cast<int>(wholePart)
+                         : kReplacementIndex;
+  if (featureIndex == 0 && choiceText == kRandomChoice) {
+    featureIndex = static_cast<int>(random.draw() * kRandomRange) + 1;
+  }
+  return featureIndex;
+}
+
+int nextFeatureIndex(int featureIndex) {
+  const int successor = featureIndex + 1;
+  return successor == kWrapIndex ? kReplacementIndex : successor;
+}
+
+bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor) {
+  // No handler: the one armed before may be the daily page's, which would blame the personal
+  // file. A failure comes back here as untrapped, and the run still ends normally.
+  trap.armErrorTrap(nullptr);
+  try {
+    files.openDataFile(kRotationFileName, FileMode::kWriting);
+    files.writeNumberLine(static_cast<float>(successor));
+    files.closeDataFile();
+    return true;
+  } catch (const UntrappedFailure&) {
+    closeAfterFailedStep(files);
+    return false;
+  }
+}
+
+void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
+                        RandomGenerator& random, const std::string& featureSelector,
+                        bool featureSelectorGiven) {
+  screen.setColors(kListForeground, kListBackground);
+  screen.clearScreen();
+  const std::string choiceText =
+      featureSelectorGiven ? featureSelector : readRotationState(files, trap);
+  const int featureIndex = chooseFeatureIndex(choiceText, random);
+  showFeature(screen, featureIndex);
+  // Stored before the pause, so a run broken off at the prompt has kept its place. A state file
+  // that cannot be written leaves the old one whole; the list has been shown all the same.
+  writeRotationState(files, trap, nextFeatureIndex(featureIndex));
+  screen.pressAnyKey();
+  screen.setColors(kEndForeground, kEndBackground);
+  endRun();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "console/console_screen.h"
+#include "features/random_generator.h"
+#include "files/data_file.h"
+#include "files/error_trap.h"
+
+namespace tavrin {
+
+// The rotation state file, opened by its bare name so that it lies in the current directory.
+inline constexpr char kRotationFileName[] = "tt.log";
+// The choice text that asks for a random list.
+inline constexpr char kRandomChoice[] = "RR";
+
+// The choice text stored in the rotation state file: its first item. A file that cannot be opened
+// for reading, or that opens but yields no item (an empty file), is rewritten holding 1 and read
+// again, once, through a handler armed on `trap` (which stays armed afterwards). When even that
+// fails (the file cannot be created, or still cannot be read), the choice is "1", so the run goes
+// on as though the file held 1. Never ends the run and never leaves the file open.
+std::string readRotationState(DataFile& files, ErrorTrap& trap);
+
+// The list for a choice text, 0 to 16 (0: no list): the integer part, rounded down, of the text's
+// numeric value; a value below 0 or above 16 gives 1. Exactly "RR" (worth 0) gives
+// int(r * 15) + 1, 1 to 15, from one draw r of `random`; nothing else draws.
+int chooseFeatureIndex(const std::string& choiceText, RandomGenerator& random);
+
+// The list that comes after `featureIndex` (0 to 16): one more, with 17 wrapping to 1.
+int nextFeatureIndex(int featureIndex);
+
+// Replaces the rotation state file with one number line holding `successor`. Returns false when
+// the file cannot be created or written; the old file is then left whole and nothing is shown.
+// Leaves `trap` with no handler armed, so that a failure here never reaches the handler of an
+// earlier step (the daily page's would blame the personal file).
+bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor);
+
+// The closing step of a normal run: colours 14 on 1 and a cleared screen; the list chosen from
+// `featureSelector` when `featureSelectorGiven`, otherwise from the rotation state file; that list
+// shown; its successor stored; the shared pause; colours 7 on 0; then the run ends (endRun).
+[[noreturn]] void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
+                                     RandomGenerator& random, const std::string& featureSelector,
+                                     bool featureSelectorGiven);
+
+}  // namespace tavrin

@@ -1,0 +1,193 @@
+#include "features/feature_rotation.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "features/feature_catalogue.h"
+#include "features/feature_shown.h"
+#include "files/run_end.h"
+#include "host/fake_host.h"
+#include "tests/support/screen_match.h"
+
+namespace tavrin {
+namespace {
+
+// The closing step on a fake host, with the generator seeded at noon as start-up would.
+class RotationRun {
+ public:
+  RotationRun() { random_.seedFromTimeOfDay(12, 0, 0, 0); }
+
+  void writeState(const std::string& bytes) { host.writeFile("cwd/tt.log", bytes); }
+  bool stateExists() const { return std::filesystem::exists(host.currentDir / "tt.log"); }
+  std::string state() const { return host.readFile("cwd/tt.log"); }
+
+  // Runs the step; true when it ended the run normally.
+  bool run(std::optional<std::string> selector = std::nullopt) {
+    try {
+      runFeatureRotation(screen, files, trap, random_, selector.value_or(""), selector.has_value());
+    } catch (const RunEnded&) {
+      return true;
+    }
+    return false;
+  }
+  // The list on the image of the final pause.
+  int listShown() const {
+    const auto images = host.keyWaitImages();
+    return images.empty() ? -1 : testing::featureShownOn(images.back());
+  }
+
+  FakeHost host;
+  ConsoleScreen screen{host};
+  ErrorTrap trap;
+  FileNames names{host};
+  DataFile files{host, trap, names};
+
+ private:
+  RandomGenerator random_;
+};
+
+struct RotationCase {
+  const char* name;
+  std::optional<std::string> stateBefore;  // nullopt: no "tt.log"
+  std::optional<std::string> selector;     // as start-up passes it: already in upper case
+  int listShown;
+  const char* stateAfter;
+};
+
+const RotationCase kRotationCases[] = {
+    {"NoFile", std::nullopt, std::nullopt, 1, " 2 \r\n"},
+    {"Sixteen", " 16 \r\n", std::nullopt, 16, " 1 \r\n"},
+    {"Seventeen", " 17 \r\n", std::nullopt, 1, " 2 \r\n"},
+    {"NinetyNine", " 99 \r\n", std::nullopt, 1, " 2 \r\n"},
+    {"MinusOne", "-1 \r\n", std::nullopt, 1, " 2 \r\n"},
+    {"Zero", " 0 \r\n", std::nullopt, 0, " 1 \r\n"},
+    {"Half", " .5 \r\n", std::nullopt, 0, " 1 \r\n"},
+    {"SevenPointNine", "7.9\r\n", std::nullopt, 7, " 8 \r\n"},
+    {"RandomFromFile", "RR\r\n", std::nullopt, 9, " 10 \r\n"},
+    {"LowerCaseRrInFile", "rr\r\n", std::nullopt, 0, " 1 \r\n"},
+    {"Junk", "junk\r\n", std::nullopt, 0, " 1 \r\n"},
+    {"OnlyTheFirstItem", " 3 , 9\r\n 12 \r\n", std::nullopt, 3, " 4 \r\n"},
+    {"EmptyFile", "", std::nullopt, 1, " 2 \r\n"},
+    {"OnlyBlanks", "   ", std::nullopt, 1, " 2 \r\n"},
+    {"EndMarkerFirst", "\x1a 5 \r\n", std::nullopt, 1, " 2 \r\n"},
+    {"SelectorThree", " 7 \r\n", "3", 3, " 4 \r\n"},
+    {"SelectorThreeNoFile", std::nullopt, "3", 3, " 4 \r\n"},
+    {"SelectorTwelve", " 7 \r\n", "12", 12, " 13 \r\n"},
+    {"SelectorRandom", " 7 \r\n", "RR", 9, " 10 \r\n"},
+    {"SelectorEmpty", " 7 \r\n", "", 0, " 1 \r\n"},
+    {"SelectorSingleR", " 7 \r\n", "R", 0, " 1 \r\n"},
+};
+
+class RotationCaseTest : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(RotationCaseTest, ShowsTheListAndStoresItsSuccessor) {
+  const RotationCase& c = GetParam();
+  RotationRun run;
+  if (c.stateBefore) run.writeState(*c.stateBefore);
+  ASSERT_TRUE(run.run(c.selector));
+  EXPECT_EQ(run.listShown(), c.listShown) << testing::screenText(run.host.lastImage());
+  EXPECT_EQ(run.state(), c.stateAfter);
+  EXPECT_FALSE(run.files.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotation, RotationCaseTest, ::testing::ValuesIn(kRotationCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RotationTest, PausesUnderTheListAndEndsInGreyOnBlack) {
+  RotationRun run;
+  run.writeState(" 0 \r\n");
+  ASSERT_TRUE(run.run());
+  // Nothing shown: a blank page in the list colours with only the prompt (the block's first
+  // newline is ignored, so 23 of them put the prompt on row 23).
+  const ScreenImage pause = run.host.keyWaitImages().back();
+  EXPECT_TRUE(testing::screenMatches(
+      pause, std::string(23, '\n') + std::string(29, ' ') + "Press any key...\n"));
+  EXPECT_EQ(pause.at(1, 1), (ScreenCell{' ', 14, 1}));
+  EXPECT_EQ(pause.at(23, 30), (ScreenCell{'P', 14, 1}));
+  EXPECT_EQ(run.screen.foreground(), 7);
+  EXPECT_EQ(run.screen.background(), 0);
+  EXPECT_EQ(run.screen.cursorRow(), 24);
+}
+
+TEST(RotationTest, SelectorRunNeverOpensTheStateFileForReading) {
+  RotationRun run;
+  run.writeState(" 7 \r\n");
+  run.host.failures.emplace("openForReading", EACCES);
+  ASSERT_TRUE(run.run("5"));
+  EXPECT_EQ(run.listShown(), 5);
+  EXPECT_EQ(run.host.failures.count("openForReading"), 1u);
+  EXPECT_EQ(run.state(), " 6 \r\n");
+}
+
+TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
+  for (const char* operation : {"openForReplacing", "commit"}) {
+    for (int error : {EACCES, ENOSPC}) {
+      SCOPED_TRACE(std::string(operation) + " " + std::to_string(error));
+      RotationRun run;
+      run.writeState(" 5 \r\n");
+      run.host.failures.emplace(operation, error);
+      ASSERT_TRUE(run.run());
+      EXPECT_EQ(run.listShown(), 5);
+      EXPECT_EQ(run.state(), " 5 \r\n");
+      EXPECT_FALSE(run.files.isOpen());
+      EXPECT_EQ(run.screen.foreground(), 7);
+    }
+  }
+}
+
+TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
+  RotationRun run;
+  bool blamed = false;
+  run.trap.armErrorTrap([&blamed](const FileError&) -> TrapAction {
+    blamed = true;
+    endRun();
+  });
+  run.host.failures.emplace("openForReplacing", EACCES);
+  ASSERT_TRUE(run.run("3"));
+  EXPECT_FALSE(blamed);
+  EXPECT_EQ(run.listShown(), 3);
+  EXPECT_FALSE(run.stateExists());
+}
+
+TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
+  RotationRun run;
+  // The recovery's creation and the final write both refused, as in a read-only directory.
+  run.host.failures.emplace("openForReplacing", EACCES);
+  run.host.failures.emplace("openForReplacing", EACCES);
+  ASSERT_TRUE(run.run());
+  EXPECT_EQ(run.listShown(), 1);
+  EXPECT_FALSE(run.stateExists());
+}
+
+TEST(RotationTest, RecoveryIsTriedOnceWhenTheFileStaysUnreadable) {
+  RotationRun run;
+  run.writeState(" 4 \r\n");
+  for (int i = 0; i < 5; ++i) run.host.failures.emplace("openForReading", EIO);
+  ASSERT_TRUE(run.run());
+  // The first opening and the one retry after the file was created; then it goes on with 1.
+  EXPECT_EQ(run.host.failures.count("openForReading"), 3u);
+  EXPECT_EQ(run.listShown(), 1);
+  EXPECT_EQ(run.state(), " 2 \r\n");
+}
+
+TEST(ChooseFeatureIndexTest, IntegerPartInRangeElseOne) {
+  const struct {
+    const char* choiceText;
+    int featureIndex;
+  } cases[] = {
+      {"16.99", 16}, {"-0.5", 1}, {"-0", 0},  {"1E30", 1}, {"-1E30", 1},
+      {"&H10", 16},  {" 4", 4},   {"RR ", 0}, {"RR1", 0},  {"1RR", 1},
+  };
+  for (const auto& c : cases) {
+    RandomGenerator random;
+    EXPECT_EQ(chooseFeatureIndex(c.choiceText, random), c.featureIndex) << c.choiceText;
+    EXPECT_EQ(random.state(), RandomGenerator::kInitialState) << c.choiceText << " drew";
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
