@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+// The Unicode code point of a code page 437 byte's glyph. Every code has a glyph, the codes
+// below 32 and 127 included; 0 is shown as a blank (U+0020).
+char32_t glyphCodePoint(unsigned char code);
+
+// The text that shows a code page 437 byte on a terminal: its glyph in UTF-8 when `utf8`, and
+// otherwise the ASCII fallback: 32 to 126 as themselves, 0 as a blank, 196 (the box line) as
+// '-', every other code as '?'. The result never holds a control code.
+std::string glyphText(unsigned char code, bool utf8);
+
+// The code page 437 byte whose glyph is `codePoint`, for typed characters; nullopt when the code
+// page has none. ASCII maps to itself; U+0000 has no code.
+std::optional<unsigned char> codeOfGlyph(char32_t codePoint);
+
+// Appends the UTF-8 encoding of a code point to `out`.
+void appendUtf8(char32_t codePoint, std::string& out);
+
+}  // namespace tavrin

@@ -1,0 +1,292 @@
+#include "host/key_decoder.h"
+
+#include <array>
+#include <string_view>
+
+#include "host/code_page_437.h"
+
+namespace tavrin {
+namespace {
+
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kEnter = 13;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kDeleteByte = 127;
+
+// PC scan codes of the keys without a character code.
+constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
+                        kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83, kF1 = 59,
+                        kF6 = 64, kF11 = 133, kF12 = 134, kShiftTab = 15;
+
+// Past this many parameter bytes a sequence is no key we know; it is still swallowed whole.
+constexpr std::size_t kLongestSequence = 16;
+
+// The scan code of Alt with a letter or a digit; 0 for other characters.
+unsigned char altScanCode(unsigned char byte) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr unsigned char kRowStart[] = {16, 30, 44};
+  if (byte >= '1' && byte <= '9') return static_cast<unsigned char>(120 + (byte - '1'));
+  if (byte == '0') return 129;
+  if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
+  for (int row = 0; row < 3; ++row) {
+    std::size_t at = kRows[row].find(static_cast<char>(byte));
+    if (at != std::string_view::npos) return static_cast<unsigned char>(kRowStart[row] + at);
+  }
+  return 0;
+}
+
+// The scan code of a sequence ending in a letter (xterm and SS3 forms); 0 when unknown.
+unsigned char letterScanCode(unsigned char final) {
+  switch (final) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF1 + 1;
+    case 'R':
+      return kF1 + 2;
+    case 'S':
+      return kF1 + 3;
+    default:
+      return 0;
+  }
+}
+
+// The scan code of a VT220 or rxvt numbered key, CSI n ~ (or $ ^ @); 0 when unknown.
+unsigned char numberedScanCode(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return kHome;
+    case 2:
+      return kInsert;
+    case 3:
+      return kDelete;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPageUp;
+    case 6:
+      return kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<unsigned char>(kF1 + (number - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<unsigned char>(kF6 + (number - 17));
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      return 0;
+  }
+}
+
+// The first parameter of "n;m" (1 when empty); -1 when the parameters are not plain numbers.
+int firstParameter(std::string_view parameters) {
+  int value = 0;
+  bool any = false;
+  for (char c : parameters) {
+    if (c == ';') break;
+    if (c < '0' || c > '9' || value > 1000) return -1;
+    value = value * 10 + (c - '0');
+    any = true;
+  }
+  for (char c : parameters) {
+    if (c != ';' && (c < '0' || c > '9')) return -1;
+  }
+  return any ? value : 1;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(Source source, bool utf8) : source_(source), utf8_(utf8) {}
+
+void KeyDecoder::feed(unsigned char byte) {
+  if (source_ == Source::kRawBytes) {
+    const bool joinsEnter = byte == kLineFeed && afterCarriageReturn_;
+    afterCarriageReturn_ = byte == kEnter;
+    if (!joinsEnter) pushCode(byte == kLineFeed ? kEnter : byte);
+    return;
+  }
+  switch (state_) {
+    case State::kGround:
+      ground(byte);
+      break;
+    case State::kEscape:
+      afterEscape(byte);
+      break;
+    case State::kCsi:
+    case State::kLinuxFunction:
+    case State::kSs3:
+      inSequence(byte);
+      break;
+    case State::kUtf8:
+      inUtf8(byte);
+      break;
+  }
+}
+
+void KeyDecoder::timeout() {
+  if (state_ == State::kEscape) pushCode(kEscape);
+  if (state_ == State::kUtf8) ++refused_;
+  state_ = State::kGround;
+}
+
+bool KeyDecoder::awaitingMore() const { return state_ != State::kGround; }
+
+std::optional<std::string> KeyDecoder::takeKey() {
+  if (keys_.empty()) return std::nullopt;
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+int KeyDecoder::takeRefused() {
+  int refused = refused_;
+  refused_ = 0;
+  return refused;
+}
+
+void KeyDecoder::clear() {
+  keys_.clear();
+  state_ = State::kGround;
+  afterCarriageReturn_ = false;
+}
+
+void KeyDecoder::ground(unsigned char byte) {
+  const bool joinsEnter = byte == kLineFeed && afterCarriageReturn_;
+  afterCarriageReturn_ = byte == kEnter;
+  if (joinsEnter) return;
+  if (byte == kEscape) {
+    state_ = State::kEscape;
+  } else if (byte == kEnter || byte == kLineFeed) {
+    pushCode(kEnter);
+  } else if (byte == kDeleteByte || byte == kBackspace) {
+    pushCode(kBackspace);
+  } else if (byte < 0x80) {
+    pushCode(byte);
+  } else if (!utf8_) {
+    // Without a UTF-8 locale there is no telling which character a high byte stands for.
+    ++refused_;
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    utf8Missing_ = utf8Length_ - 1;
+    codePoint_ = byte & (0x7F >> utf8Length_);
+    state_ = State::kUtf8;
+  } else {
+    ++refused_;
+  }
+}
+
+void KeyDecoder::afterEscape(unsigned char byte) {
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::kCsi : State::kSs3;
+    sequence_.clear();
+    sequenceSpoilt_ = false;
+  } else if (byte == kEscape) {
+    pushCode(kEscape);
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    // Esc and a printable character together are Alt with that key.
+    state_ = State::kGround;
+    if (unsigned char scanCode = altScanCode(byte)) pushScanCode(scanCode);
+  } else {
+    pushCode(kEscape);
+    state_ = State::kGround;
+    ground(byte);
+  }
+}
+
+void KeyDecoder::inSequence(unsigned char byte) {
+  if (byte < 0x20 || byte >= 0x7F) {
+    abandonSequence(byte);
+  } else if (state_ == State::kLinuxFunction) {
+    state_ = State::kGround;
+    if (byte >= 'A' && byte <= 'E') pushScanCode(static_cast<unsigned char>(kF1 + (byte - 'A')));
+  } else if (state_ == State::kCsi && byte == '[' && sequence_.empty() && !sequenceSpoilt_) {
+    state_ = State::kLinuxFunction;
+  } else if (byte >= 0x30 && byte <= 0x3F) {
+    if (sequence_.size() < kLongestSequence) {
+      sequence_.push_back(static_cast<char>(byte));
+    } else {
+      sequenceSpoilt_ = true;
+    }
+  } else if (byte == '$' && state_ == State::kCsi) {
+    finishSequence(byte);  // rxvt's Shift form of the numbered keys
+  } else if (byte < 0x30) {
+    sequenceSpoilt_ = true;  // an intermediate byte: no key of ours has one
+  } else {
+    finishSequence(byte);
+  }
+}
+
+void KeyDecoder::finishSequence(unsigned char final) {
+  const bool csi = state_ == State::kCsi;
+  state_ = State::kGround;
+  const int number = firstParameter(sequence_);
+  if (sequenceSpoilt_ || number < 0) return;
+  unsigned char scanCode = 0;
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
+    scanCode = csi ? numberedScanCode(number) : 0;
+  } else if (final == 'Z') {
+    scanCode = csi ? kShiftTab : 0;
+  } else if (number == 1 || !csi) {
+    // CSI 1;m X carries its modifier second; SS3 m X (older xterm) carries it alone.
+    scanCode = letterScanCode(final);
+  }
+  if (scanCode != 0) pushScanCode(scanCode);
+}
+
+void KeyDecoder::abandonSequence(unsigned char byte) {
+  state_ = State::kGround;
+  ground(byte);
+}
+
+void KeyDecoder::inUtf8(unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    ++refused_;
+    state_ = State::kGround;
+    ground(byte);
+    return;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+  if (--utf8Missing_ > 0) return;
+  state_ = State::kGround;
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = codePoint_ >= kSmallest[utf8Length_] && codePoint_ <= 0x10FFFF &&
+                     (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
+  std::optional<unsigned char> code = valid ? codeOfGlyph(codePoint_) : std::nullopt;
+  if (code) {
+    pushCode(*code);
+  } else {
+    ++refused_;
+  }
+}
+
+void KeyDecoder::pushCode(unsigned char code) { keys_.emplace_back(1, static_cast<char>(code)); }
+
+void KeyDecoder::pushScanCode(unsigned char scanCode) {
+  keys_.push_back(std::string{'\0', static_cast<char>(scanCode)});
+}
+
+}  // namespace tavrin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+
+// Turns the bytes typed on a terminal into the program's keys: one character code, or code 0
+// followed by a PC scan code for keys that have none (arrows, Home, End, Page Up, Page Down,
+// Insert, Delete, F1 to F12, Alt with a letter or a digit). It understands the xterm, VT220,
+// rxvt and linux console encodings; modifiers other than Alt are ignored. It never reads the
+// terminal or the clock: the host feeds it bytes, and tells it when the short wait for the rest
+// of a sequence (at most 50 ms) is over.
+class KeyDecoder {
+ public:
+  // Where the bytes come from. A terminal sends escape sequences and UTF-8 (when `utf8`); raw
+  // bytes, from a pipe or a file, are keys as they stand, but for a line feed, which is Enter.
+  enum class Source { kTerminal, kRawBytes };
+
+  explicit KeyDecoder(Source source = Source::kTerminal, bool utf8 = true);
+
+  // Takes one input byte. Complete keys join the queue at once; an incomplete escape sequence
+  // or UTF-8 character waits for more bytes or for timeout().
+  void feed(unsigned char byte);
+  // The wait for the rest of a sequence is over: a lone Esc becomes the key 27, an unfinished
+  // sequence is dropped, an unfinished UTF-8 character counts as refused.
+  void timeout();
+  // True while an incomplete sequence waits for more bytes; the host should then wait at most
+  // the short delay before calling timeout().
+  bool awaitingMore() const;
+
+  // The oldest decoded key, taken out of the queue; nullopt when none is waiting.
+  std::optional<std::string> takeKey();
+  // How many typed characters had no code page 437 code (or were not valid UTF-8) since the
+  // last call; the host beeps for each.
+  int takeRefused();
+  // Drops the queued keys and any incomplete sequence.
+  void clear();
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kLinuxFunction, kSs3, kUtf8 };
+
+  // A byte with no sequence in progress.
+  void ground(unsigned char byte);
+  // A byte after Esc.
+  void afterEscape(unsigned char byte);
+  // A byte inside a CSI or SS3 sequence.
+  void inSequence(unsigned char byte);
+  // A byte inside a UTF-8 character.
+  void inUtf8(unsigned char byte);
+  // The key a finished CSI or SS3 sequence stands for, if any.
+  void finishSequence(unsigned char final);
+  // Abandons an unfinished sequence at a byte that cannot belong to it, then handles the byte.
+  void abandonSequence(unsigned char byte);
+  void pushCode(unsigned char code);
+  void pushScanCode(unsigned char scanCode);
+
+  Source source_;
+  bool utf8_;
+  State state_ = State::kGround;
+  // The parameter and intermediate bytes of the sequence in progress.
+  std::string sequence_;
+  bool sequenceSpoilt_ = false;
+  char32_t codePoint_ = 0;
+  int utf8Missing_ = 0;
+  int utf8Length_ = 0;
+  // The last byte was a carriage return, so a line feed right after it is part of that Enter.
+  bool afterCarriageReturn_ = false;
+  std::deque<std::string> keys_;
+  int refused_ = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,175 @@
+#include "host/terminal_renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "host/code_page_437.h"
+
+namespace tavrin {
+namespace {
+
+// Escape sequences, ECMA-48 and the DEC private modes every current terminal speaks.
+constexpr std::string_view kCsi = "\x1b[";
+constexpr std::string_view kHideCursor = "\x1b[?25l";         // DECTCEM off
+constexpr std::string_view kShowCursor = "\x1b[?25h";         // DECTCEM on
+constexpr std::string_view kWrapOff = "\x1b[?7l";             // DECAWM off
+constexpr std::string_view kWrapOn = "\x1b[?7h";              // DECAWM on
+constexpr std::string_view kResetColours = "\x1b[0m";         // SGR 0
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";    // CUP home, ED 2
+constexpr std::string_view kUnderlineCursor = "\x1b[4 q";     // DECSCUSR steady underline
+constexpr std::string_view kBlockCursor = "\x1b[2 q";         // DECSCUSR steady block
+constexpr std::string_view kTerminalsOwnCursor = "\x1b[0 q";  // DECSCUSR the user's default
+
+// The SGR colour offset of each grid colour 0 to 7 (the orders differ: grid 1 is blue, SGR 1 is
+// red). Grid colours 8 to 15 take the same offsets among the bright colours.
+constexpr std::array<int, 8> kSgrOffset = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A colour no grid cell has: the terminal's default after a clear.
+constexpr unsigned char kDefaultColour = 255;
+
+bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
+
+void appendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(TerminalOptions options, int rows, int columns)
+    : options_(options), rows_(std::max(rows, 1)), columns_(std::max(columns, 1)) {}
+
+void TerminalRenderer::resize(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  shown_.reset();
+}
+
+int TerminalRenderer::visibleRows() const { return std::min(rows_, kScreenRows); }
+int TerminalRenderer::visibleColumns() const { return std::min(columns_, kScreenColumns); }
+
+int TerminalRenderer::cursorRowShown(const ScreenImage& image) const {
+  return std::clamp(image.cursorRow, 1, visibleRows());
+}
+
+int TerminalRenderer::cursorColumnShown(const ScreenImage& image) const {
+  return std::clamp(std::min(image.cursorColumn, kScreenColumns), 1, visibleColumns());
+}
+
+void TerminalRenderer::moveTo(int row, int column, std::string& out) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  out += kCsi;
+  if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
+    if (column - cursorColumn_ > 1) appendNumber(column - cursorColumn_, out);
+    out += 'C';  // CUF
+  } else {
+    appendNumber(row, out);
+    out += ';';
+    appendNumber(column, out);
+    out += 'H';  // CUP
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void TerminalRenderer::setPen(const ScreenCell& cell, std::string& out) {
+  if (!options_.colour) return;
+  const int foreground = (cell.foreground < 8 ? 30 : 90) + kSgrOffset[cell.foreground % 8];
+  const int background = 40 + kSgrOffset[cell.background % 8];
+  const bool newForeground = foreground != penForeground_;
+  const bool newBackground = background != penBackground_;
+  if (!newForeground && !newBackground) return;
+  out += kCsi;
+  if (newForeground) appendNumber(foreground, out);
+  if (newForeground && newBackground) out += ';';
+  if (newBackground) appendNumber(background, out);
+  out += 'm';  // SGR
+  penForeground_ = foreground;
+  penBackground_ = background;
+}
+
+std::string TerminalRenderer::render(const ScreenImage& image) {
+  std::string out;
+  if (!shown_) {
+    // Line wrap stays off while the program runs, so writing the last cell of the terminal can
+    // never scroll it.
+    out += kWrapOff;
+    out += kResetColours;
+    out += kClearScreen;
+    ScreenImage cleared;
+    cleared.cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
+    shown_ = cleared;
+    penForeground_ = penBackground_ = -1;
+    cursorRow_ = cursorColumn_ = 1;
+  }
+  for (int row = 1; row <= visibleRows(); ++row) {
+    for (int column = 1; column <= visibleColumns(); ++column) {
+      const ScreenCell& wanted = image.at(row, column);
+      ScreenCell& shown = shown_->at(row, column);
+      const bool sameGlyph =
+          wanted.code == shown.code || (isBlank(wanted.code) && isBlank(shown.code));
+      const bool sameColours = !options_.colour || (wanted.foreground == shown.foreground &&
+                                                    wanted.background == shown.background);
+      if (sameGlyph && sameColours) continue;
+      if (cursorVisible_.value_or(true)) {
+        out += kHideCursor;  // no cursor flickering across the screen while it is drawn
+        cursorVisible_ = false;
+      }
+      moveTo(row, column, out);
+      setPen(wanted, out);
+      out += glyphText(wanted.code, options_.utf8);
+      shown = wanted;
+      // After the terminal's last column the cursor's place depends on the terminal.
+      if (column == columns_) {
+        cursorRow_ = cursorColumn_ = 0;
+      } else {
+        ++cursorColumn_;
+      }
+    }
+  }
+  moveTo(cursorRowShown(image), cursorColumnShown(image), out);
+  if (image.cursorShape == CursorShape::kHidden) {
+    if (cursorVisible_.value_or(true)) out += kHideCursor;
+    cursorVisible_ = false;
+  } else {
+    if (cursorStyle_ != image.cursorShape) {
+      out += image.cursorShape == CursorShape::kBlock ? kBlockCursor : kUnderlineCursor;
+      cursorStyle_ = image.cursorShape;
+    }
+    if (!cursorVisible_.value_or(false)) out += kShowCursor;
+    cursorVisible_ = true;
+  }
+  last_ = image;
+  return out;
+}
+
+std::string TerminalRenderer::finish() const {
+  std::string out;
+  bool needsLineEnd = false;
+  if (last_) {
+    const int row = cursorRowShown(*last_);
+    const int column = cursorColumnShown(*last_);
+    out += kCsi;
+    appendNumber(row, out);
+    out += ';';
+    appendNumber(column, out);
+    out += 'H';
+    // The shell prompt starts at the cursor: it needs a fresh line unless it would only cover
+    // blanks there.
+    needsLineEnd = last_->cursorColumn > 1;
+    for (int c = column; c <= visibleColumns() && !needsLineEnd; ++c) {
+      needsLineEnd = !isBlank(last_->at(row, c).code);
+    }
+  }
+  out += restoreSequence();
+  if (needsLineEnd) out += "\r\n";
+  return out;
+}
+
+std::string TerminalRenderer::restoreSequence() {
+  std::string out;
+  out += kResetColours;
+  out += kShowCursor;
+  out += kTerminalsOwnCursor;
+  out += kWrapOn;
+  return out;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+
+namespace tavrin {
+
+// How the terminal may be spoken to.
+struct TerminalOptions {
+  bool colour = true;  // false when NO_COLOR is set: no colour is ever sent
+  bool utf8 = true;    // false when the locale is not UTF-8: glyphs fall back to ASCII
+};
+
+// Turns screen images into ECMA-48 bytes for a terminal of a given size. It remembers what the
+// terminal shows and sends only the cells that changed, with as few cursor moves and colour
+// changes as it can. The grid sits at the top left; on a terminal smaller than 80x25 only the
+// part that fits is drawn, and nothing is ever written past the terminal's last column or row.
+// Pure: it never touches the terminal itself.
+class TerminalRenderer {
+ public:
+  TerminalRenderer(TerminalOptions options, int rows, int columns);
+
+  // The bytes that make the terminal show `image`, its visible cursor included. The first frame,
+  // and the first after resize(), clears the terminal and draws every cell that fits.
+  std::string render(const ScreenImage& image);
+  // The terminal now has this size and its content is no longer known: the next render() clears
+  // it and draws the whole image again.
+  void resize(int rows, int columns);
+  // The bytes that hand the terminal back at the end of the run: the cursor at the grid's cursor
+  // (column 81 at 80), colours and cursor style reset, the cursor shown, and a line end when the
+  // shell prompt would otherwise land on the grid's text. The screen content stays.
+  std::string finish() const;
+  // The bytes that give the terminal back its own colours, cursor and line wrap, with no regard
+  // to what it shows; what a signal handler writes.
+  static std::string restoreSequence();
+
+ private:
+  // Moves the terminal cursor to a cell, by the shorter of a forward move and an absolute one.
+  void moveTo(int row, int column, std::string& out);
+  // Sends the colours of a cell when they differ from the terminal's current ones.
+  void setPen(const ScreenCell& cell, std::string& out);
+  // The terminal cell where the grid's cursor shows.
+  int cursorRowShown(const ScreenImage& image) const;
+  int cursorColumnShown(const ScreenImage& image) const;
+  int visibleRows() const;
+  int visibleColumns() const;
+
+  TerminalOptions options_;
+  int rows_;
+  int columns_;
+  // What the terminal shows, when known. A cleared terminal holds blanks in its default colours.
+  std::optional<ScreenImage> shown_;
+  // The image the terminal was last brought to, for finish().
+  std::optional<ScreenImage> last_;
+  // The terminal's cursor cell; 0 when unknown (after a write into its last column).
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  // The colours last sent; -1 when unknown.
+  int penForeground_ = -1;
+  int penBackground_ = -1;
+  std::optional<bool> cursorVisible_;
+  std::optional<CursorShape> cursorStyle_;
+};
+
+}  // namespace tavrin

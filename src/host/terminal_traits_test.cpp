@@ -1,0 +1,33 @@
+#include "host/terminal_traits.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(TerminalTraits, LocaleColourAndCursorFromTheEnvironment) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool utf8, colour, placesCursor;
+  };
+  const Case cases[] = {
+      {{}, false, true, false},
+      {{"LANG=en_GB.UTF-8", "TERM=xterm-256color"}, true, true, true},
+      {{"LANG=C.utf8", "TERM=dumb"}, true, true, false},
+      {{"LANG=en_GB.UTF-8", "LC_CTYPE=C"}, false, true, false},
+      {{"LC_ALL=de_DE.UTF-8", "LC_CTYPE=C", "LANG=C"}, true, true, false},
+      {{"LC_ALL=", "LANG=fr_FR.utf8"}, true, true, false},
+      {{"LANG=en_US.ISO-8859-1", "NO_COLOR=1", "TERM=linux"}, false, false, true},
+      {{"NO_COLOR=", "TERM="}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    TerminalTraits traits = terminalTraits(c.environment);
+    std::string shown = ::testing::PrintToString(c.environment);
+    EXPECT_EQ(traits.utf8, c.utf8) << shown;
+    EXPECT_EQ(traits.colour, c.colour) << shown;
+    EXPECT_EQ(traits.placesCursor, c.placesCursor) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

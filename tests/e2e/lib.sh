@@ -1,0 +1,89 @@
+# Shared helpers of the end-to-end tests. Source it; it sets up a scratch directory and a private
+# tmux server, and removes both when the test exits.
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+[ -n "${TAVRIN_BIN:-}" ] || fail "TAVRIN_BIN is not set"
+[ -x "$TAVRIN_BIN" ] || fail "no program at $TAVRIN_BIN"
+
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-e2e.XXXXXX")
+E2E_SOCKET="tavrin-e2e-$$-$RANDOM"
+E2E_TMUX_STARTED=0
+mkdir -p "$E2E_DIR/home" "$E2E_DIR/xdg" "$E2E_DIR/cwd"
+
+e2e_cleanup() {
+  if [ "$E2E_TMUX_STARTED" = 1 ]; then
+    stop_tmux
+  fi
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+# Stops the private tmux server and removes its socket, which the server leaves behind.
+stop_tmux() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+  E2E_TMUX_STARTED=0
+}
+
+# Runs the program with the user's own files kept out of reach.
+run_isolated() {
+  (cd "$E2E_DIR/cwd" && env -u TAVRIN -u XDG_DATA_HOME HOME="$E2E_DIR/home" \
+    XDG_DATA_DIRS="$E2E_DIR/xdg" timeout 30 "$TAVRIN_BIN" "$@")
+}
+
+# Starts the program in an 80x25 tmux pane through a small script that records the terminal modes
+# before and after the run ($E2E_DIR/before, after), its exit status ($E2E_DIR/rc) and the
+# script's own process id ($E2E_DIR/shell.pid), then keeps the pane open.
+start_in_tmux() {
+  command -v tmux >/dev/null || fail "tmux is needed for the terminal tests"
+  cat >"$E2E_DIR/run.sh" <<SCRIPT
+echo \$\$ >"$E2E_DIR/shell.pid"
+cd "$E2E_DIR/cwd"
+echo "OLD TEXT BEFORE THE RUN"
+stty -g >"$E2E_DIR/before"
+"$TAVRIN_BIN" $*
+echo \$? >"$E2E_DIR/rc.tmp"
+stty -g >"$E2E_DIR/after"
+mv "$E2E_DIR/rc.tmp" "$E2E_DIR/rc"
+exec sleep 600
+SCRIPT
+  E2E_TMUX_STARTED=1
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+    env -i PATH="$PATH" TERM=screen LANG=C.UTF-8 HOME="$E2E_DIR/home" \
+    XDG_DATA_DIRS="$E2E_DIR/xdg" bash --norc --noprofile "$E2E_DIR/run.sh"
+}
+
+# The pane's visible text; with -e, its colours as SGR sequences too.
+screen_text() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e "$@"; }
+
+# Waits up to ten seconds for a text to show in the pane.
+wait_for_screen() {
+  for _ in $(seq 100); do
+    if screen_text | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  screen_text >&2
+  fail "the screen never showed: $1"
+}
+
+# Waits up to ten seconds for a file to appear.
+wait_for_file() {
+  for _ in $(seq 100); do
+    if [ -e "$1" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "$1 never appeared"
+}
+
+# The process id of the program, the only child of the pane's script.
+program_pid() {
+  wait_for_file "$E2E_DIR/shell.pid"
+  pgrep -P "$(cat "$E2E_DIR/shell.pid")" -x "$(basename "$TAVRIN_BIN" | cut -c1-15)"
+}
+
+send_key() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
