@@ -1,0 +1,47 @@
+#include "calendar/time_left.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrin {
+namespace {
+
+constexpr int kLastYear = 1999;
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// The 29 Februaries still ahead of a date, up to the end of 1999. The current year's one counts
+// while the date lies before March, 29 February included, because the rest of the year is then
+// measured against a year of 365 days.
+int leapDaysAhead(int year, int month) {
+  int count = 0;
+  for (int ahead = year; ahead <= kLastYear; ++ahead) {
+    if (!isLeapYear(ahead)) continue;
+    if (ahead > year || month < 3) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TimeLeft computeTimeLeft(const TodayDate& today, const CalendarTables& tables) {
+  TimeLeft left;
+  if (static_cast<double>(today.year) > kLastYear) return left;
+
+  int year = static_cast<int>(std::nearbyint(today.year));
+  int month = static_cast<int>(std::nearbyint(today.month));
+  float yearsLeft = 2000.0f - (today.year + 1.0f);
+  float days = 365.0f * yearsLeft + static_cast<float>(leapDaysAhead(year, month));
+
+  // February counts 28 here in every year; leapDaysAhead makes up for the leap years.
+  float dayOfYear = 0;
+  int lastFullMonth = std::clamp(month - 1, 0, 12);
+  for (int k = 1; k <= lastFullMonth; ++k) dayOfYear += static_cast<float>(tables.monthLength[k]);
+  dayOfYear += today.day;
+
+  left.daysToGo = days + (365.0f - dayOfYear);
+  left.monthsToGo = yearsLeft * 12.0f + static_cast<float>(12.0 - today.month);
+  return left;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,87 @@
+#include "daily/day_lines.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "console/number_text.h"
+#include "daily/day_line.h"
+#include "daily/personal_heading.h"
+#include "files/run_end.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kFirstPause = 13;
+constexpr int kSecondPause = 26;
+constexpr int kPersonalPass = 2;
+
+// The abbreviation of a month number; empty for 0 and for numbers outside the table.
+const std::string& abbreviationOf(const CalendarTables& tables, float month) {
+  // A table index is the nearest whole number, a half going to the even neighbour.
+  float index = std::nearbyint(month);
+  if (!(index >= 1.0f && index <= 12.0f)) return tables.monthAbbrev[0];
+  return tables.monthAbbrev[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
+                          const std::string& dataDir, const std::string& dateKey,
+                          bool dateOverride) {
+  float month = dateOverride ? numericValue(dateKey.substr(0, 2)) : today.month;
+  return dataDir + abbreviationOf(tables, month) + ".dat";
+}
+
+void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
+  screen.writeText("Data file: " + dataFileName + " missing.", ConsoleScreen::Ending::kLineEnd);
+  screen.pressAnyKey();
+  endRun();
+}
+
+void runDayPass(int pass, DayListing& listing) {
+  ConsoleScreen& screen = listing.screen;
+  DataFile& files = listing.files;
+  ErrorTrap& trap = listing.trap;
+  const std::string fileName = listing.dataFileName;
+  // The handler keeps its own copy of the name: the trap stays armed after this step is over.
+  trap.armErrorTrap([&screen, fileName](const FileError&) -> TrapAction {
+    reportMissingDataFile(screen, fileName);
+  });
+
+  // Only the selected lines are kept, so a file of any length is read in constant memory. Each
+  // file step runs under the trap just armed, so a failure ends the run with the message.
+  std::vector<std::string> selected;
+  files.openDataFile(fileName, FileMode::kReading);
+  while (!files.atEndOfFile()) {
+    std::string line = files.readTextLine();
+    if (selectDayLine(line, listing.dateKey, listing.weekday)) selected.push_back(std::move(line));
+  }
+  files.closeDataFile();
+  listing.dataFileName = listing.dataDir + "personal.dat";
+
+  if (pass == kPersonalPass && !selected.empty()) printPersonalHeading(screen);
+  for (const std::string& line : selected) {
+    ++listing.lineCounter;
+    if (listing.lineCounter == kFirstPause || listing.lineCounter == kSecondPause) {
+      screen.pressAnyKey();
+    }
+    printDayLine(screen, line);
+  }
+}
+
+void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
+                  const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
+                  const std::string& dateKey, bool dateOverride) {
+  DayListing listing{screen,
+                     files,
+                     trap,
+                     dataDir,
+                     dateKey,
+                     today.weekday,
+                     monthFileName(tables, today, dataDir, dateKey, dateOverride)};
+  runDayPass(1, listing);
+  runDayPass(kPersonalPass, listing);
+}
+
+}  // namespace tavrin

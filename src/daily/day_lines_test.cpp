@@ -1,0 +1,189 @@
+#include "daily/day_lines.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calendar/calendar_tables.h"
+#include "calendar/today_date.h"
+#include "console/console_screen.h"
+#include "console/run_failure.h"
+#include "files/data_file.h"
+#include "files/error_trap.h"
+#include "files/file_names.h"
+#include "host/fake_host.h"
+#include "tests/support/screen_match.h"
+
+namespace tavrin {
+namespace {
+
+using testing::screenMatches;
+using testing::screenText;
+
+const std::string kDataDir = "c:\\tavrin\\";
+
+TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
+  struct Case {
+    const char* dateKey;
+    bool dateOverride;
+    const char* name;
+  };
+  CalendarTables tables = loadCalendarTables();
+  TodayDate march = readTodayDate("03-05-1993");
+  for (const Case& c :
+       {Case{"0305", false, "c:\\tavrin\\Mar.dat"}, Case{"1225", false, "c:\\tavrin\\Mar.dat"},
+        Case{"1225", true, "c:\\tavrin\\Dec.dat"}, Case{"7", true, "c:\\tavrin\\Jul.dat"},
+        Case{" 4", true, "c:\\tavrin\\Apr.dat"}, Case{"00", true, "c:\\tavrin\\.dat"},
+        Case{"AB12", true, "c:\\tavrin\\.dat"}, Case{"13", true, "c:\\tavrin\\.dat"},
+        Case{"-1", true, "c:\\tavrin\\.dat"}, Case{"", true, "c:\\tavrin\\.dat"}}) {
+    EXPECT_EQ(monthFileName(tables, march, kDataDir, c.dateKey, c.dateOverride), c.name)
+        << '"' << c.dateKey << '"';
+  }
+}
+
+// The listing step on a screen prepared as the header leaves it: colour 14 on 1, row 10.
+class ShowDayLinesTest : public ::testing::Test {
+ protected:
+  ShowDayLinesTest() {
+    screen.setColors(14, 1);
+    screen.clearScreen();
+    screen.moveCursor(10, 1);
+  }
+
+  // A file in the installed data directory, which the default data directory reads from.
+  void writeData(const std::string& name, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    host.writeFile(host.shareDir / "tavrin" / name, bytes);
+  }
+
+  // Runs the step for a system date; true when it ended the run.
+  bool show(const std::string& date, const std::string& dateKey, bool dateOverride = false) {
+    try {
+      showDayLines(screen, files, trap, tables, readTodayDate(date), kDataDir, dateKey,
+                   dateOverride);
+    } catch (const RunEnded&) {
+      return true;
+    }
+    return false;
+  }
+
+  FakeHost host;
+  ConsoleScreen screen{host};
+  ErrorTrap trap;
+  FileNames names{host};
+  DataFile files{host, trap, names};
+  CalendarTables tables = loadCalendarTables();
+};
+
+// Selected lines numbered across both files, so that a screen shows how far the listing got.
+std::vector<std::string> numberedLines(int from, int to, char kind) {
+  std::vector<std::string> lines;
+  for (int n = from; n <= to; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%c0305     line %02d", kind, n);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether a screen shows the numbered line n.
+bool shows(const ScreenImage& image, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "line %02d", n);
+  return screenText(image).find(text) != std::string::npos;
+}
+
+TEST_F(ShowDayLinesTest, PausesComeBeforeThe13thAnd26thLineAcrossBothFiles) {
+  struct Case {
+    int monthLines;
+    int personalLines;
+    std::vector<int> lastShownAtPause;
+  };
+  for (const Case& c :
+       {Case{12, 0, {}}, Case{13, 0, {12}}, Case{30, 0, {12, 25}}, Case{10, 5, {12}},
+        Case{12, 3, {12}}, Case{0, 26, {12, 25}}, Case{20, 20, {12, 25}}}) {
+    host.frames.clear();
+    writeData("Mar.dat", numberedLines(1, c.monthLines, 'S'));
+    writeData("personal.dat", numberedLines(c.monthLines + 1, c.monthLines + c.personalLines, 'B'));
+    screen.clearScreen();
+    screen.moveCursor(10, 1);
+    ASSERT_FALSE(show("03-05-1993", "0305"));
+
+    std::vector<ScreenImage> pauses = host.keyWaitImages();
+    ASSERT_EQ(pauses.size(), c.lastShownAtPause.size()) << c.monthLines << "+" << c.personalLines;
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+      int last = c.lastShownAtPause[i];
+      EXPECT_TRUE(shows(pauses[i], last)) << c.monthLines << "+" << c.personalLines;
+      EXPECT_FALSE(shows(pauses[i], last + 1)) << c.monthLines << "+" << c.personalLines;
+      EXPECT_EQ(pauses[i].at(23, 30).code, 'P');
+    }
+    int total = c.monthLines + c.personalLines;
+    EXPECT_TRUE(shows(screen.image(), total)) << c.monthLines << "+" << c.personalLines;
+  }
+}
+
+TEST_F(ShowDayLinesTest, LineThatPrintsNothingStillCountsForThePause) {
+  std::vector<std::string> lines = numberedLines(1, 12, 'S');
+  lines.push_back("b03051950 counted, never printed");
+  writeData("Mar.dat", lines);
+  writeData("personal.dat", {});
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_EQ(host.keyWaitImages().size(), 1u);
+  // The pause left the cursor on row 24, and the 13th line added nothing after it.
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_TRUE(screenMatches(screen.image(), "\n" + screenText(host.keyWaitImages()[0])));
+}
+
+TEST_F(ShowDayLinesTest, HeadingComesBetweenThe12thLineAndThePause) {
+  writeData("Mar.dat", numberedLines(1, 12, 'S'));
+  writeData("personal.dat", numberedLines(13, 13, 'B'));
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  std::vector<ScreenImage> pauses = host.keyWaitImages();
+  ASSERT_EQ(pauses.size(), 1u);
+  // Twelve lines fill rows 10 to 21; the heading's empty row and its own row scroll the window.
+  std::string text = screenText(pauses[0]);
+  EXPECT_NE(text.find("line 12\n\nOf personal interest....\n"), std::string::npos) << text;
+  EXPECT_FALSE(shows(pauses[0], 13));
+}
+
+TEST_F(ShowDayLinesTest, NoLinesForTheDayPrintNothing) {
+  writeData("Mar.dat", {"S0306     tomorrow", "", "junk"});
+  writeData("personal.dat", {});
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  EXPECT_TRUE(screenMatches(screen.image(), ""));
+  EXPECT_EQ(screen.cursorRow(), 10);
+  EXPECT_TRUE(host.keyWaitImages().empty());
+}
+
+TEST_F(ShowDayLinesTest, HeadingOnlyForPersonalLines) {
+  writeData("Mar.dat", {"B03051930 A birth in the month file"});
+  writeData("personal.dat", {"B0306     Not today"});
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  EXPECT_TRUE(
+      screenMatches(screen.image(), "\n\n\n\n\n\n\n\n\n\n Born 1930: A birth in the month file"));
+  EXPECT_EQ(screen.cursorRow(), 11);
+}
+
+TEST_F(ShowDayLinesTest, FilesOfAnyLengthAreShownWhole) {
+  // Far more lines in the file, and selected for the day, than a fixed table would hold.
+  std::vector<std::string> lines;
+  std::vector<std::string> selected = numberedLines(1, 60, 'S');
+  for (int n = 0; n < 60; ++n) {
+    for (int other = 0; other < 15; ++other) lines.push_back("S0306     another day");
+    lines.push_back(selected[n]);
+  }
+  writeData("Mar.dat", lines);
+  writeData("personal.dat", {});
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  EXPECT_EQ(host.keyWaitImages().size(), 2u);
+  std::string text = screenText(screen.image());
+  EXPECT_NE(text.find("line 59\n           line 60\n"), std::string::npos) << text;
+  EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+}  // namespace
+}  // namespace tavrin

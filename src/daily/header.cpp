@@ -1,0 +1,97 @@
+#include "daily/header.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "calendar/time_left.h"
+
+namespace tavrin {
+namespace {
+
+using Ending = ConsoleScreen::Ending;
+
+constexpr std::string_view kTitle = "TAVRIN ver. 3.1";
+// Exactly 45 characters by its wording, so that it fills columns 17 to 61.
+constexpr std::string_view kCredit = "(C) 1993 by Orlan Vesk, Quillfeather Software";
+static_assert(kCredit.size() == 45);
+constexpr std::string_view kHeading = "Here's what happened in the past 1000 years on this date:";
+constexpr std::string_view kOverrideHeading = "Here's what happened in the past 1000 years on ";
+// Nine blanks after the colon clear what the longer standard heading left on the row.
+constexpr std::string_view kOverrideTail = ":         ";
+constexpr int kRuleLength = 78;
+constexpr char kRuleCode = static_cast<char>(196);
+
+constexpr int kYellow = 14;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kLightMagenta = 13;
+constexpr int kBlue = 1;
+
+// The name at a table index held as a float; empty outside the table.
+template <typename Table>
+std::string_view nameAt(const Table& table, float index) {
+  float rounded = std::nearbyint(index);
+  if (!(rounded >= 0.0f && rounded < static_cast<float>(table.size()))) return {};
+  return table[static_cast<std::size_t>(rounded)];
+}
+
+// The first two and the last two characters of a key: a key of one character gives that
+// character twice, the empty key nothing.
+std::string overrideDay(const std::string& dateKey) {
+  std::string first = dateKey.substr(0, 2);
+  std::string last = dateKey.size() > 2 ? dateKey.substr(dateKey.size() - 2) : dateKey;
+  return first + "-" + last;
+}
+
+}  // namespace
+
+void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const TodayDate& today,
+                const std::string& dateKey, bool dateOverride) {
+  screen.moveCursor(1, 27);
+  screen.writeText(kTitle, Ending::kLineEnd);
+  screen.moveCursor(2, 17);
+  screen.writeText(kCredit, Ending::kLineEnd);
+
+  TimeLeft left = computeTimeLeft(today, tables);
+
+  screen.setColors(kLightMagenta, kBlue);
+  screen.moveCursor(6, 28);
+  screen.writeText(nameAt(tables.weekdayName, today.weekday));
+  screen.writeText(" ");
+  screen.writeText(nameAt(tables.monthAbbrev, today.month));
+  screen.writeNumber(today.day);
+  screen.writeText(",");
+  screen.writeNumber(today.year, Ending::kLineEnd);
+
+  bool beforeMillennium = today.year < 2000.0f;
+  if (beforeMillennium) {
+    screen.setColors(kLightCyan, kBlue);
+    screen.moveCursor(4, 20);
+    screen.writeText("Months to go in this Millennium: ");
+    screen.writeNumber(left.monthsToGo, Ending::kLineEnd);
+    screen.setColors(kLightRed, kBlue);
+    screen.moveCursor(5, 20);
+    screen.writeText("Days to go in this Millennium: ");
+    screen.writeNumber(left.daysToGo, Ending::kLineEnd);
+  }
+
+  std::string rule(kRuleLength, kRuleCode);
+  screen.setColors(kLightRed, kBlue);
+  screen.moveCursor(7, 1);
+  screen.writeText(rule, Ending::kLineEnd);
+  screen.moveCursor(9, 1);
+  screen.writeText(rule, Ending::kLineEnd);
+
+  screen.setColors(kYellow, kBlue);
+  screen.moveCursor(8, 2);
+  screen.writeText(kHeading, Ending::kLineEnd);
+  if (dateOverride) {
+    screen.moveCursor(8, 2);
+    screen.writeText(
+        std::string(kOverrideHeading) + overrideDay(dateKey) + std::string(kOverrideTail),
+        Ending::kLineEnd);
+  }
+  screen.endLine();
+}
+
+}  // namespace tavrin
