@@ -1,0 +1,95 @@
+#include "app/run_options.h"
+
+#include <cstdio>
+
+namespace tavrin {
+namespace {
+
+constexpr std::string_view kDataDirVariable = "TAVRIN=";
+
+// Only the ASCII letters change; bytes above 127 are code page 437 characters and stay as they
+// are.
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = upperAscii(c);
+  return upper;
+}
+
+// Leading blanks (and only blanks: a tab is kept) are skipped; the line ends at a CR or NUL.
+std::string normalisedTail(const std::string& commandLine) {
+  std::string::size_type start = commandLine.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  std::string::size_type end = commandLine.find_first_of(std::string_view("\r\0", 2), start);
+  if (end == std::string::npos) end = commandLine.size();
+  return upperAscii(std::string_view(commandLine).substr(start, end - start));
+}
+
+// The first entry whose name is TAVRIN in any case; the whole environment is scanned, however
+// large it is.
+std::string dataDirFromEnvironment(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (entry.size() >= kDataDirVariable.size() &&
+        upperAscii(std::string_view(entry).substr(0, kDataDirVariable.size())) ==
+            kDataDirVariable) {
+      return entry.substr(kDataDirVariable.size()) + "\\";
+    }
+  }
+  return {};
+}
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string commandTailFromArguments(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) tail += ' ';
+    tail += argument;
+  }
+  return tail;
+}
+
+std::string systemDateText(const LocalDateTime& now) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return text;
+}
+
+RunOptions readRunOptions(const std::string& commandLine,
+                          const std::vector<std::string>& environment,
+                          const std::string& systemDate) {
+  RunOptions options;
+  options.commandTail = normalisedTail(commandLine);
+  const std::string& tail = options.commandTail;
+
+  options.dataDir = dataDirFromEnvironment(environment);
+  if (options.dataDir.empty()) options.dataDir = kDefaultDataDir;
+
+  options.dateKey =
+      systemDate.substr(0, 2) + (systemDate.size() > 3 ? systemDate.substr(3, 2) : "");
+
+  if (!tail.empty()) {
+    // Every "P=" in turn: the last one decides, and it takes the rest of the tail verbatim.
+    for (std::string::size_type p = tail.find("P="); p != std::string::npos;
+         p = tail.find("P=", p + 1)) {
+      options.dataDir = tail.substr(p + 2) + "\\";
+    }
+    if (startsWith(tail, "D=")) {
+      options.dateKey = tail.substr(2, 4);
+      options.dateOverride = true;
+    }
+  }
+  if (startsWith(tail, "/")) {
+    options.featureSelector = tail.substr(1, 2);
+    options.featureSelectorGiven = true;
+  }
+  options.addMode = startsWith(tail, "ADD");
+  return options;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tavrin {
+
+// What the command tail, the environment and the system date settle for the run. Filled once at
+// start-up and only read afterwards.
+struct RunOptions {
+  // The tail after leading blanks, up to a CR or NUL, with a-z turned to upper case.
+  std::string commandTail;
+  // The directory prefix of the data files; always ends in a backslash.
+  std::string dataDir;
+  // The day shown: MMDD from the system date, or up to four characters after a leading "D=".
+  std::string dateKey;
+  bool dateOverride = false;
+  // Up to two characters after a leading "/".
+  std::string featureSelector;
+  bool featureSelectorGiven = false;
+  // The tail begins with "ADD".
+  bool addMode = false;
+};
+
+// The data directory when neither the environment nor the tail names one.
+inline constexpr const char* kDefaultDataDir = "c:\\tavrin\\";
+
+// The command tail from separate arguments: joined with single blanks, nothing else changed.
+std::string commandTailFromArguments(const std::vector<std::string>& arguments);
+
+// The system date as the text MM-DD-YYYY (two-digit month and day, four-digit year).
+std::string systemDateText(const LocalDateTime& now);
+
+// The start-up steps that read the tail (raw, as the command line gave it), the environment
+// (NAME=value entries in order) and the system date text MM-DD-YYYY into the options. Validates
+// nothing: any tail and any environment give options.
+RunOptions readRunOptions(const std::string& commandLine,
+                          const std::vector<std::string>& environment,
+                          const std::string& systemDate);
+
+}  // namespace tavrin

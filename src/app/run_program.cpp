@@ -1,0 +1,98 @@
+#include "app/run_program.h"
+
+#include "app/run_options.h"
+#include "calendar/calendar_tables.h"
+#include "calendar/today_date.h"
+#include "console/console_screen.h"
+#include "console/run_failure.h"
+#include "daily/day_lines.h"
+#include "daily/header.h"
+#include "editor/add_mode.h"
+#include "features/feature_rotation.h"
+#include "files/data_file.h"
+#include "files/error_trap.h"
+#include "files/file_names.h"
+#include "files/run_end.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kStartForeground = 14;
+constexpr int kStartBackground = 1;
+
+// The report of a failure that reached the top: a Control-C has already written "*Break*" and
+// only takes the closing steps. A failure inside the report itself (a file that cannot even be
+// closed) is not reported again: the report is already on its way to the end of the run.
+void reportFailure(ConsoleScreen& screen, DataFile& files, const UntrappedFailure& failure) {
+  try {
+    if (failure.isBreak()) {
+      closeAfterFailure(screen, files);
+    } else {
+      reportUntrappedFailure(screen, files, failure);
+    }
+  } catch (const UntrappedFailure&) {
+  } catch (const FileError&) {
+  } catch (const RunEnded&) {
+  }
+}
+
+// Runs a stretch of the run and takes every way it can end. A FileError that no trap saw (a step
+// run outside any trap) is untrapped like one that the trap passed on.
+template <typename Stretch>
+void runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
+  try {
+    stretch();
+  } catch (const RunEnded&) {
+  } catch (const UntrappedFailure& failure) {
+    reportFailure(screen, files, failure);
+  } catch (const FileError& error) {
+    reportFailure(screen, files, UntrappedFailure(error));
+  }
+}
+
+// Start-up, then the add mode or the daily run. Never returns normally: every run ends by a throw.
+void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
+                 ErrorTrap& trap) {
+  screen.setColors(kStartForeground, kStartBackground);
+  screen.clearScreen();
+
+  const LocalDateTime now = host.now();
+  const std::string systemDate = systemDateText(now);
+  const RunOptions options =
+      readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
+  generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);
+
+  if (options.addMode) runAddMode(screen, files, options.dataDir);
+
+  const CalendarTables tables = loadCalendarTables();
+  const TodayDate today = readTodayDate(systemDate);
+  drawHeader(screen, tables, today, options.dateKey, options.dateOverride);
+  showDayLines(screen, files, trap, tables, today, options.dataDir, options.dateKey,
+               options.dateOverride);
+  screen.pressAnyKey();
+  runFeatureRotation(screen, files, trap, generator, options.featureSelector,
+                     options.featureSelectorGiven);
+}
+
+}  // namespace
+
+int runProgram(Host& host) {
+  RandomGenerator generator;
+  return runProgram(host, generator);
+}
+
+int runProgram(Host& host, RandomGenerator& generator) {
+  ConsoleScreen screen(host);
+  ErrorTrap trap;
+  const FileNames names(host);
+  DataFile files(host, trap, names);
+
+  runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
+  // Whatever is still open is closed now; a close that fails (a full disk) is reported like any
+  // other untrapped failure.
+  runToEnd(screen, files, [&] { files.closeAllFiles(); });
+  screen.finish();
+  return 0;
+}
+
+}  // namespace tavrin

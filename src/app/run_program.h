@@ -1,0 +1,16 @@
+#pragma once
+
+#include "features/random_generator.h"
+#include "host/host.h"
+
+namespace tavrin {
+
+// The whole run on a host: start-up, then the add mode or the daily page and the featured list,
+// every way of ending (normal end, error stop, untrapped failure, Control-C) taken here, all files
+// closed and the final screen shown. Returns the exit status, 0 on every end of a run.
+int runProgram(Host& host);
+
+// The same run drawing from a generator the caller keeps, so that its seeding can be seen.
+int runProgram(Host& host, RandomGenerator& generator);
+
+}  // namespace tavrin

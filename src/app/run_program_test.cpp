@@ -1,0 +1,167 @@
+#include "app/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "features/random_generator.h"
+#include "host/fake_host.h"
+#include "tests/support/screen_match.h"
+
+namespace tavrin {
+namespace {
+
+using ::tavrin::testing::coloursMatch;
+using ::tavrin::testing::screenText;
+
+// The characters of one row of an image, trailing blanks left out.
+std::string rowText(const ScreenImage& image, int row) {
+  std::istringstream lines(screenText(image));
+  std::string line;
+  for (int n = 0; n < row; ++n) std::getline(lines, line);
+  return line;
+}
+
+void type(FakeHost& host, const std::string& text) {
+  for (char c : text) host.keys.push_back(std::string(1, c));
+}
+
+TEST(RunProgram, AddInTheTailChoosesTheAddModeOnTheClearedYellowOnBlueScreen) {
+  for (const char* tail : {"add", "ADDRESS"}) {
+    FakeHost host;
+    host.args = {tail};
+    host.keys = {"\r"};
+    EXPECT_EQ(runProgram(host), 0);
+    const ScreenImage& image = host.lastImage();
+    EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
+    EXPECT_EQ(rowText(image, 1), "To add a special occasion, begin the line with an S.") << tail;
+    EXPECT_EQ(rowText(image, 21), "LMMDDYYYYZ<Message>") << tail;
+    // Every cell, row 25 included, is as the clearing left it or written over in yellow on blue.
+    EXPECT_TRUE(coloursMatch(image, "", {{'y', {14, 1}}}, 'y')) << tail;
+    EXPECT_EQ(image.cursorRow, 24);
+    EXPECT_EQ(image.cursorColumn, 1);
+  }
+}
+
+TEST(RunProgram, TheAddModeAppendsToThePersonalFileOfTheDataHome) {
+  FakeHost host;
+  host.args = {"Add"};
+  type(host, "B01091985 Uncle George!");
+  host.keys.push_back("\r");
+  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B01091985 Uncle George!\r\n");
+  EXPECT_EQ(rowText(host.lastImage(), 23), "Date has been added to PERSONAL.DAT file.");
+}
+
+TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
+  FakeHost host;
+  std::filesystem::create_directories(host.currentDir / "fromtail");
+  host.env.push_back("tavrin=fromenv");
+  host.args = {"add", "p=fromtail"};
+  type(host, "S1225 x");
+  host.keys.push_back("\r");
+  EXPECT_EQ(runProgram(host), 0);
+  // The upper-cased "P=" directory finds the directory stored in lower case.
+  EXPECT_EQ(host.readFile("cwd/fromtail/personal.dat"), "S1225 x\r\n");
+  EXPECT_FALSE(std::filesystem::exists(host.currentDir / "fromenv"));
+}
+
+TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
+  FakeHost host;
+  host.args = {"add", "P=NOWHERE"};
+  type(host, "B0109 Ann");
+  host.keys.push_back("\r");
+  EXPECT_EQ(runProgram(host), 0);
+  const ScreenImage& image = host.lastImage();
+  EXPECT_EQ(rowText(image, 18), "B0109 Ann");
+  EXPECT_EQ(rowText(image, 21).rfind("Path not found", 0), 0u) << screenText(image);
+  EXPECT_EQ(rowText(image, 22), "");
+  EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
+  EXPECT_EQ(image.cursorRow, 24);
+  EXPECT_EQ(image.cursorColumn, 1);
+  EXPECT_EQ(screenText(image).find("Date has been added"), std::string::npos);
+  // The key wait came after the prompt was shown.
+  ASSERT_FALSE(host.keyWaitImages().empty());
+  EXPECT_EQ(rowText(host.keyWaitImages().back(), 24), "Hit any key to return to system");
+  EXPECT_FALSE(std::filesystem::exists(host.currentDir / "NOWHERE"));
+}
+
+TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) {
+  FakeHost host;
+  host.args = {"add"};
+  type(host, "B01");
+  host.keys.push_back("\x03");
+  host.keys.push_back("x");  // typed ahead: discarded before the key wait
+  EXPECT_EQ(runProgram(host), 0);
+  const ScreenImage& image = host.lastImage();
+  EXPECT_EQ(rowText(image, 22), "B01*Break*");
+  EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
+  EXPECT_EQ(image.cursorRow, 24);
+  EXPECT_EQ(screenText(image).find("Date has been added"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(host.root() / "home/.local/share/tavrin"));
+  EXPECT_TRUE(host.keys.empty());
+}
+
+TEST(RunProgram, TheDailyRunListsFromTheDataDirectoryForTheDay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, {}, "Data file: c:\\tavrin\\Mar.dat missing."},
+      {{"D=1225"}, {}, "Data file: c:\\tavrin\\Dec.dat missing."},
+      {{"/05", "p=d:\\cal"}, {"TAVRIN=e:\\x"}, "Data file: D:\\CAL\\Mar.dat missing."},
+      {{}, {"TAVRIN=e:\\x"}, "Data file: e:\\x\\Mar.dat missing."},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.args = c.args;
+    host.env.insert(host.env.end(), c.env.begin(), c.env.end());
+    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(rowText(host.lastImage(), 1), "                          TAVRIN ver. 3.1");
+    EXPECT_EQ(screenText(host.lastImage()).find(c.message) != std::string::npos, true)
+        << c.message << "\n"
+        << screenText(host.lastImage());
+    EXPECT_FALSE(std::filesystem::exists(host.currentDir / "tt.log"));
+  }
+}
+
+TEST(RunProgram, AFullDailyRunEndsAfterTheFeaturedList) {
+  FakeHost host;
+  host.writeFile("home/.local/share/tavrin/Mar.dat", "");
+  host.writeFile("home/.local/share/tavrin/personal.dat", "");
+  host.keys = {" ", " "};
+  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_TRUE(host.keys.empty());
+  EXPECT_TRUE(std::filesystem::exists(host.currentDir / "tt.log"));
+  EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
+  EXPECT_EQ(host.lastImage().cursorShape, CursorShape::kUnderline);
+}
+
+TEST(RunProgram, SeedsTheGeneratorFromTheTimeOfDayInTheAddModeToo) {
+  struct Case {
+    LocalDateTime clock;
+    std::uint32_t state;
+  };
+  const Case cases[] = {
+      {{1993, 3, 5, 12, 0, 0, 0}, 5825792},   // T = 43200: 0x40E5 ^ 0x1800
+      {{1993, 3, 5, 0, 0, 0, 50}, 0x3FE000},  // T = 0.5: 0x3FE0 ^ 0
+      {{1993, 3, 5, 0, 0, 0, 0}, 0},          // T = 0
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.clock = c.clock;
+    host.args = {"add"};
+    host.keys = {"\r"};
+    RandomGenerator generator;
+    EXPECT_EQ(runProgram(host, generator), 0);
+    EXPECT_EQ(generator.state(), c.state);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,293 @@
+#include "editor/add_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_screen.h"
+#include "console/run_failure.h"
+#include "files/data_file.h"
+#include "files/error_trap.h"
+#include "files/file_names.h"
+#include "host/fake_host.h"
+#include "tests/support/screen_match.h"
+
+namespace tavrin {
+namespace {
+
+using ::tavrin::testing::coloursMatch;
+using ::tavrin::testing::screenMatches;
+using ::tavrin::testing::screenText;
+
+constexpr const char* kDefaultDir = "c:\\tavrin\\";
+// Where the default data directory's personal file lands below the fake root.
+constexpr const char* kPersonalPath = "home/.local/share/tavrin/personal.dat";
+
+const std::string kLeft("\0K", 2);
+const std::string kRight("\0M", 2);
+const std::string kHome("\0G", 2);
+const std::string kEnd("\0O", 2);
+const std::string kInsert("\0R", 2);
+const std::string kDelete("\0S", 2);
+const std::string kUp("\0H", 2);
+
+// The screen after Enter at once: the first help line has scrolled away.
+constexpr const char* kScreenAfterEmptyLine = R"(
+To add a special occasion, begin the line with an S.
+
+The line MUST be in this format to work:
+
+LMMDD<YYYY><Z>Name or message
+
+Where...
+   L = B for birthday or S for special occasion.
+   MM = 2-digit month code. (01 = January, 12 = December)
+   DD = 2-digit day of month.
+   YYYY = 4-digit year entry (optional).
+   Z = optional day of week entry, (1=Sunday, 7=Saturday) or
+       put a C in this space for a continuation of message from
+       the previous entry.
+
+Examples:
+B01091985 Uncle George!
+S1103     Olaf and Brenda's anniversary!
+
+Enter your data line:
+LMMDDYYYYZ<Message>
+)";
+
+// The screen after the example line was added.
+constexpr const char* kScreenAfterExampleLine = R"(
+The line MUST be in this format to work:
+
+LMMDD<YYYY><Z>Name or message
+
+Where...
+   L = B for birthday or S for special occasion.
+   MM = 2-digit month code. (01 = January, 12 = December)
+   DD = 2-digit day of month.
+   YYYY = 4-digit year entry (optional).
+   Z = optional day of week entry, (1=Sunday, 7=Saturday) or
+       put a C in this space for a continuation of message from
+       the previous entry.
+
+Examples:
+B01091985 Uncle George!
+S1103     Olaf and Brenda's anniversary!
+
+Enter your data line:
+LMMDDYYYYZ<Message>
+B01091985 Uncle George!
+
+
+Date has been added to PERSONAL.DAT file.
+)";
+
+// The add mode as start-up hands it the screen: cleared in yellow on blue, cursor at the top left.
+class AddModeTest : public ::testing::Test {
+ protected:
+  AddModeTest() : names_(host_), files_(host_, trap_, names_), screen_(host_) {
+    screen_.setColors(14, 1);
+    screen_.clearScreen();
+  }
+
+  void type(const std::string& text) {
+    for (char c : text) host_.keys.push_back(std::string(1, c));
+  }
+  void press(const std::string& key) { host_.keys.push_back(key); }
+
+  // Runs the add mode to its end; gives the untrapped failure it stopped with, if any.
+  std::optional<UntrappedFailure> run(const std::string& dataDir = kDefaultDir) {
+    try {
+      runAddMode(screen_, files_, dataDir);
+    } catch (const RunEnded&) {
+      return std::nullopt;
+    } catch (const UntrappedFailure& failure) {
+      return failure;
+    }
+    ADD_FAILURE() << "the add mode returned";
+    return std::nullopt;
+  }
+
+  // The characters of one row, trailing blanks left out.
+  std::string rowText(int row) const {
+    std::istringstream lines(screenText(screen_.image()));
+    std::string line;
+    for (int n = 0; n < row; ++n) std::getline(lines, line);
+    return line;
+  }
+
+  bool allYellowOnBlue() const { return coloursMatch(screen_.image(), "", {{'y', {14, 1}}}, 'y'); }
+
+  FakeHost host_;
+  ErrorTrap trap_;
+  FileNames names_;
+  DataFile files_;
+  ConsoleScreen screen_;
+};
+
+TEST_F(AddModeTest, EnterAtOnceEndsTheRunWithoutTouchingAnyFile) {
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
+  EXPECT_TRUE(allYellowOnBlue());
+  EXPECT_EQ(screen_.cursorRow(), 24);
+  EXPECT_EQ(screen_.cursorColumn(), 1);
+  EXPECT_FALSE(std::filesystem::exists(host_.root() / kPersonalPath));
+  EXPECT_FALSE(std::filesystem::exists(host_.root() / "home/.local/share/tavrin"));
+  EXPECT_EQ(host_.beeps, 0);
+}
+
+TEST_F(AddModeTest, EnterAtOnceLeavesAnExistingPersonalFileAlone) {
+  host_.writeFile(kPersonalPath, "B0101     Old\r\n\x1a");
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Old\r\n\x1a");
+}
+
+TEST_F(AddModeTest, TheExampleLineIsAddedAndConfirmed) {
+  type("B01091985 Uncle George!");
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B01091985 Uncle George!\r\n");
+  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterExampleLine));
+  EXPECT_TRUE(allYellowOnBlue());
+  EXPECT_EQ(screen_.cursorRow(), 24);
+  EXPECT_EQ(screen_.cursorColumn(), 1);
+  EXPECT_FALSE(files_.isOpen());
+}
+
+struct AppendCase {
+  const char* name;
+  std::string before;  // the personal file's bytes; "-" for a missing file
+  std::string typed;
+  std::string after;
+};
+
+class AppendTest : public AddModeTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendTest, AppendsTheLineExactlyAsTyped) {
+  const AppendCase& c = GetParam();
+  if (c.before != "-") host_.writeFile(kPersonalPath, c.before);
+  type(c.typed);
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PersonalFile, AppendTest,
+    ::testing::Values(
+        AppendCase{"AfterTheLastLine", "B0101     Ann\r\n", "S1225     Xmas",
+                   "B0101     Ann\r\nS1225     Xmas\r\n"},
+        AppendCase{"InPlaceOfAFinalByte26", "B0101     Ann\r\n\x1a", "S0704 Fourth",
+                   "B0101     Ann\r\nS0704 Fourth\r\n"},
+        AppendCase{"EmptyFile", "", "x", "x\r\n"},
+        AppendCase{"BlanksOnly", "-", "     ", "     \r\n"},
+        AppendCase{"LowerCaseKept", "-", "b01091985 x", "b01091985 x\r\n"},
+        AppendCase{"LeadingAndTrailingBlanksKept", "-", "  B0109 Ann  ", "  B0109 Ann  \r\n"},
+        AppendCase{"HighBytesKept", "-", "B0109 J\x81rgen \xe1", "B0109 J\x81rgen \xe1\r\n"}),
+    [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.name; });
+
+// Each editing sequence ends with Enter; the text is what reaches the file.
+struct EditCase {
+  const char* name;
+  std::vector<std::string> keys;
+  std::string appended;
+};
+
+class EditTest : public AddModeTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditTest, TheEditedLineIsAppended) {
+  for (const std::string& key : GetParam().keys) press(key);
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), GetParam().appended + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadLine, EditTest,
+    ::testing::Values(
+        EditCase{"OverwriteAfterHome", {"a", "b", "c", kHome, "X"}, "Xbc"},
+        EditCase{"InsertInTheMiddle", {"a", "b", "c", kLeft, kLeft, kInsert, "X", "Y"}, "aXYbc"},
+        EditCase{"InsertSwitchedBackToOverwrite",
+                 {"a", "b", "c", kHome, kInsert, "X", kInsert, "Y"},
+                 "XYbc"},
+        EditCase{"DeleteUnderTheCursor", {"a", "b", "c", kHome, kRight, kDelete}, "ac"},
+        EditCase{"DeleteAtTheEndDoesNothing", {"a", "b", kDelete}, "ab"},
+        EditCase{"BackspaceBeforeTheCursor", {"a", "b", "c", "d", kLeft, kLeft, "\b"}, "acd"},
+        EditCase{"BackspaceAtTheStartDoesNothing", {"a", "b", kHome, "\b"}, "ab"},
+        EditCase{"EndAfterHome", {"a", "b", kHome, kEnd, "c"}, "abc"},
+        EditCase{"RightAtTheEndEntersABlank", {"a", "b", kRight, kRight, "c"}, "ab  c"},
+        EditCase{"EscDeletesTheWholeText", {"a", "b", "c", kLeft, "\x1b", "d", "e"}, "de"},
+        EditCase{"UpChangesNothing", {"a", kUp, "b"}, "ab"},
+        EditCase{"EnterWhereverTheCursorStands", {"a", "b", "c", kHome}, "abc"}),
+    [](const ::testing::TestParamInfo<EditCase>& param) { return param.param.name; });
+
+TEST_F(AddModeTest, EscAndTypingNothingMoreIsAnEmptyLine) {
+  type("abc");
+  press("\x1b");
+  press("\r");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
+  EXPECT_FALSE(std::filesystem::exists(host_.root() / kPersonalPath));
+}
+
+TEST_F(AddModeTest, ControlCBreaksOffWithoutTouchingTheFile) {
+  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  type("B0109");
+  press("\x03");
+  const std::optional<UntrappedFailure> failure = run();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->isBreak());
+  EXPECT_EQ(rowText(23), "B0109*Break*");
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\n");
+}
+
+TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
+  type("B0109 Ann");
+  press("\r");
+  const std::optional<UntrappedFailure> failure = run("NOWHERE\\");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_FALSE(failure->isBreak());
+  EXPECT_EQ(failure->kind(), FailureKind::kPathNotFound);
+  EXPECT_EQ(rowText(22), "B0109 Ann");  // the help and the input worked
+  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "NOWHERE"));
+  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "nowhere"));
+}
+
+struct HostFailureCase {
+  const char* name;
+  const char* operation;
+  int error;
+  FailureKind kind;
+};
+
+class HostFailureTest : public AddModeTest,
+                        public ::testing::WithParamInterface<HostFailureCase> {};
+
+TEST_P(HostFailureTest, IsUntrappedAndShowsNoConfirmation) {
+  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  host_.failures.emplace(GetParam().operation, GetParam().error);
+  type("B0109 Ann");
+  press("\r");
+  const std::optional<UntrappedFailure> failure = run();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind(), GetParam().kind);
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\n");
+  EXPECT_EQ(screenText(screen_.image()).find("Date has been added"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddMode, HostFailureTest,
+    ::testing::Values(HostFailureCase{"OpenRefused", "openForAppending", EACCES,
+                                      FailureKind::kPermissionDenied},
+                      HostFailureCase{"DiskFullOnClose", "commit", ENOSPC, FailureKind::kDiskFull}),
+    [](const ::testing::TestParamInfo<HostFailureCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace tavrin
