@@ -60,13 +60,18 @@ std::string glyphText(unsigned char code, bool utf8) {
   std::string text;
   if (utf8) {
     appendUtf8(glyphCodePoint(code), text);
-  } else if (code == 0) {
-    text = " ";
-  } else if (code >= 32 && code < 127) {
-    text = std::string(1, static_cast<char>(code));
-  } else {
-    text = code == kBoxLine ? "-" : "?";
+    return text;
   }
+  // One character built in place: assigning short literals trips a false -Wrestrict in g++ 12.
+  char shown = '?';
+  if (code == 0) {
+    shown = ' ';
+  } else if (code >= 32 && code < 127) {
+    shown = static_cast<char>(code);
+  } else if (code == kBoxLine) {
+    shown = '-';
+  }
+  text.push_back(shown);
   return text;
 }
 
