@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# An installed tavrin works with no set-up: installed to a fresh prefix, run from an empty
+# directory with an empty home and no other data directories, it shows the day's events from
+# the installed month file; the add mode then creates the user's personal file in the data home,
+# and the next run lists the added line.
+#
+# With TAVRIN_INSTALLED_BIN set, the install step is left out and that program is checked instead
+# (the package test uses this for the program that dpkg installed).
+set -euo pipefail
+
+source_dir=${TAVRIN_SOURCE_DIR:?TAVRIN_SOURCE_DIR must name the source tree}
+for tool in tmux faketime iconv; do
+  command -v "$tool" >/dev/null || { echo "install_test: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-install.XXXXXX")
+socket="tavrin-install-$$-$RANDOM"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+if [ -n "${TAVRIN_INSTALLED_BIN:-}" ]; then
+  bin=$TAVRIN_INSTALLED_BIN
+else
+  build_dir=${TAVRIN_BUILD_DIR:?TAVRIN_BUILD_DIR must name the build tree}
+  prefix="$work/prefix"
+  if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    echo "install_test: cmake --install failed" >&2
+    exit 1
+  fi
+  for file in bin/tavrin share/tavrin/Jan.dat share/tavrin/Dec.dat share/tavrin/personal.dat \
+    share/man/man1/tavrin.1 share/doc/tavrin/README.md share/doc/tavrin/LICENSE.calendar; do
+    [ -e "$prefix/$file" ] || fail "the install lacks $file"
+  done
+  [ -s "$prefix/share/tavrin/personal.dat" ] && fail "the installed personal.dat is not empty"
+  bin="$prefix/bin/tavrin"
+fi
+[ -x "$bin" ] || { echo "install_test: no program at $bin" >&2; exit 1; }
+
+# A Monday; the shipped July file has lines for the 20th that are shown every year.
+date='2026-07-20 12:00:00'
+mkdir -p "$work/home" "$work/xdg" "$work/cwd"
+data_home="$work/home/.local/share/tavrin"
+
+screen() { tmux -L "$socket" capture-pane -p -t run; }
+
+# Waits until the screen shows a text; gives up after about ten seconds.
+wait_for_text() {
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "--- the screen while waiting for: $1" >&2
+  screen >&2
+  return 1
+}
+
+wait_for_end() {
+  for _ in $(seq 100); do
+    [ -s "$work/status" ] && return 0
+    sleep 0.1
+  done
+  echo "--- the screen of a run that did not end" >&2
+  screen >&2
+  return 1
+}
+
+# Starts one run in a fresh 80x25 terminal with nothing of the caller's environment but PATH: an
+# empty home, an empty XDG_DATA_DIRS, no TAVRIN. The pane stays open after the run.
+start_run() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "$work/status"
+  cat >"$work/run.sh" <<SCRIPT
+cd "$work/cwd"
+faketime -f '@$date' "$bin" $*
+echo \$? >"$work/status"
+exec sleep 600
+SCRIPT
+  tmux -L "$socket" -f /dev/null new-session -d -s run -x 80 -y 25 \
+    env -i PATH="$PATH" TERM=xterm-256color LANG=C.UTF-8 HOME="$work/home" \
+    XDG_DATA_DIRS="$work/xdg" bash --norc --noprofile "$work/run.sh"
+}
+
+# Presses keys until the run ends: the pause after the day's lines, then the one after the list.
+finish_daily_run() {
+  for _ in 1 2 3; do
+    [ -s "$work/status" ] && break
+    tmux -L "$socket" send-keys -t run Space
+    sleep 0.5
+  done
+  if wait_for_end; then
+    [ "$(cat "$work/status")" = 0 ] || fail "$1: exit status $(cat "$work/status")"
+  else
+    fail "$1: the run did not end"
+  fi
+}
+
+# The texts of the shipped lines for 20 July that show every year, as the screen spells them.
+mapfile -t expected < <(tr -d '\r' <"$source_dir/data/Jul.dat" | iconv -f CP437 -t UTF-8 |
+  grep -a '^[BS]0720.... ' | cut -c11- | head -n 5)
+[ "${#expected[@]}" -gt 0 ] || { echo "install_test: no shipped lines for 20 July" >&2; exit 1; }
+
+# 1. The daily page shows the installed data; the only file written is tt.log, in the current
+#    directory.
+start_run
+if wait_for_text "${expected[0]}"; then
+  for text in "${expected[@]}"; do
+    screen | grep -qF -- "$text" || fail "daily run: not on the screen: $text"
+  done
+  screen | grep -qF "missing." && fail "daily run: a data file was reported missing"
+  finish_daily_run "daily run"
+  [ -f "$work/cwd/tt.log" ] || fail "daily run: no tt.log, so the featured list was not reached"
+  [ -e "$data_home" ] && fail "daily run: wrote into the data home"
+else
+  fail "daily run: the shipped events for 20 July never appeared"
+fi
+
+# 2. The add mode appends the typed line to a personal file that it creates in the data home.
+line='S0720     Picnic by the lake'
+start_run add
+if wait_for_text "LMMDDYYYYZ<Message>"; then
+  tmux -L "$socket" send-keys -t run -l "$line"
+  tmux -L "$socket" send-keys -t run Enter
+  if wait_for_end; then
+    [ "$(cat "$work/status")" = 0 ] || fail "add mode: exit status $(cat "$work/status")"
+  else
+    fail "add mode: the run did not end"
+  fi
+  if [ -f "$data_home/personal.dat" ]; then
+    cmp -s "$data_home/personal.dat" <(printf '%s\r\n' "$line") ||
+      fail "add mode: personal.dat holds $(od -c "$data_home/personal.dat")"
+  else
+    fail "add mode: $data_home/personal.dat was not created"
+  fi
+else
+  fail "add mode: the help text never appeared"
+fi
+
+# 3. The next daily run lists the added line below the installed events.
+start_run
+if wait_for_text "Of personal interest...."; then
+  screen | grep -qF "Picnic by the lake" || fail "second run: the added line is not shown"
+  screen | grep -qF -- "${expected[0]}" || fail "second run: the installed events are gone"
+  finish_daily_run "second run"
+else
+  fail "second run: no personal heading"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "install_test: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "install_test: all checks passed"
