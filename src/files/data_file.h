@@ -9,12 +9,15 @@
 
 namespace tavrin {
 
+class TextReader;
+
 // The way a data file is opened.
 enum class FileMode { kReading, kWriting, kAppending };
 
 // The program's one data-file slot: at most one file open at a time, read line by line or item by
 // item, or written line by line. Every operation is one step under the error trap: a failure
-// throws FileError into trap.run(), so an armed handler sees it.
+// throws FileError into trap.run(), so an armed handler sees it; its location names the step and
+// the file ("openDataFile c:\tavrin\Jan.dat").
 class DataFile {
  public:
   DataFile(Host& host, ErrorTrap& trap, const FileNames& names);
@@ -24,30 +27,49 @@ class DataFile {
 
   // Opens a DOS-style name. Reading: the file must exist. Writing: created or emptied (the old
   // content is replaced only when the file is closed). Appending: created when missing; new lines
-  // go at the first byte 26 among the last 128 bytes, or at the end. "File already open" while a
-  // file is open.
+  // go at the first byte 26 among the last 128 bytes, or at the end, when the file is closed.
+  // "File already open" while a file is open; the failures of FileNames and of the host's open.
   void openDataFile(const std::string& name, FileMode mode);
   // The next line: up to a CR (a LF right after it taken too), a byte 26 or the end of the data;
   // a LF not after a CR stays in the line; bytes 0 are dropped. "Input past end of file" when
-  // nothing is left.
+  // nothing is left, or when the file is open for writing or appending; "Bad file name or
+  // number" when no file is open.
   std::string readTextLine();
   // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say.
+  // Failures as readTextLine.
   std::string readTextItem();
   // True when the next read would meet the end of the file or a byte 26; reads nothing away.
+  // "Bad file mode" for a file open for writing or appending; "Bad file name or number" when no
+  // file is open.
   bool atEndOfFile();
-  // Writes the text unchanged, then CR LF.
+  // Writes the text unchanged, then CR LF. "Bad file mode" for a file open for reading; "Bad
+  // file name or number" when no file is open; "Disk full" and the like from the host.
   void writeTextLine(const std::string& text);
-  // Writes the number text of `value`, one blank, then CR LF.
+  // Writes the number text of `value`, one blank, then CR LF. Failures as writeTextLine.
   void writeNumberLine(float value);
-  // Writes out what is buffered and closes the file; nothing happens when none is open.
+  // Writes out what is buffered and closes the file; nothing happens when none is open. When the
+  // data cannot be written ("Disk full") the target keeps its old content and the slot is closed
+  // all the same.
   void closeDataFile();
   // The same for every open file.
   void closeAllFiles();
   // Whether a file is open.
   bool isOpen() const;
+  // The host the files live on; the closing steps after a failure pause and drop the type-ahead
+  // through it.
+  Host& host() const { return host_; }
 
  private:
   struct Open;
+  // The step's name and the open file's, for a failure's location.
+  std::string location(const char* step) const;
+  // The reader of the file open for reading; "Bad file name or number" when none is open,
+  // `notReading` when the file is open for writing or appending.
+  TextReader& reader(const std::string& where, FailureKind notReading) const;
+  // One write step: the text and CR LF to the file open for writing or appending.
+  void writeLine(const char* step, const std::string& text);
+  // Closes the slot, committing what was written; the step name goes into a failure's location.
+  void closeSlot(const char* step);
   Host& host_;
   ErrorTrap& trap_;
   const FileNames& names_;

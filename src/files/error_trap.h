@@ -22,12 +22,16 @@ class ErrorTrap {
   using Handler = std::function<TrapAction(const FileError&)>;
 
   // From now on failures go to `handler`; it replaces the one armed before and stays armed for
-  // the rest of the run.
+  // the rest of the run. An empty handler (nullptr) leaves none armed.
   void armErrorTrap(Handler handler) { handler_ = std::move(handler); }
+  // Whether a handler is armed.
   bool armed() const { return static_cast<bool>(handler_); }
+  // True while the handler runs, from the failure until it returns or leaves by a throw.
   bool handlerRunning() const { return running_; }
 
-  // Runs one step under the trap and gives its result.
+  // Runs one step under the trap and gives its result. On a FileError the handler runs; when it
+  // returns resumeFailedStep() the step runs again from its beginning. A FileError with no handler
+  // armed, while the handler runs, or thrown by the handler itself becomes an UntrappedFailure.
   template <typename Step>
   auto run(Step&& step) -> decltype(step()) {
     for (;;) {

@@ -10,25 +10,31 @@ namespace tavrin {
 // Maps the program's DOS-style names onto host paths. A name with a drive letter lies on the data
 // drive: below the user's data home ($XDG_DATA_HOME, default ~/.local/share), layered for reading
 // over each directory of $XDG_DATA_DIRS (default /usr/local/share:/usr/share) and then the
-// installed share directory. A name that begins with a separator is an absolute host path; any
-// other name is relative to the current directory. Each part is matched without regard to letter
-// case, an exact match first.
+// installed share directory. A name without a drive that begins with a separator is an absolute
+// host path; any other name is relative to the current directory. Backslashes and slashes both
+// separate parts; "." and ".." mean what they mean on the host. Each part is matched without
+// regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
+// program's spelling. The environment is read through the host on each call.
 class FileNames {
  public:
   explicit FileNames(Host& host);
 
-  // The host path of an existing file to read. Throws FileError: "Bad file name", "Bad file name
-  // or number" (empty name), "Path not found", "File not found".
+  // The host path of an existing file to read. Throws FileError, its location the name: "Bad file
+  // name" (a character names cannot hold, no file part, a part over 255 bytes or a path over
+  // PATH_MAX), "Bad file name or number" (empty name), "Path not found" (a directory part
+  // missing), "File not found".
   std::string pathForReading(const std::string& name) const;
-  // The host path of a file to create or write. On the data drive the data home's missing
-  // directories are created; elsewhere a missing directory is "Path not found".
+  // The host path of a file to create or write, whether or not it exists. On the data drive the
+  // path lies in the data home, whose missing directories are created; elsewhere a missing
+  // directory is "Path not found" and nothing is created. Other failures as pathForReading.
   std::string pathForWriting(const std::string& name) const;
 
  private:
   Host& host_;
 };
 
-// The failure kind for a host errno, for the step of the given kind.
+// The failure kind for a host errno met while opening, reading, writing or closing a file:
+// ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
 FailureKind failureForErrno(int error);
 
 }  // namespace tavrin

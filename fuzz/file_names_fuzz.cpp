@@ -1,0 +1,122 @@
+// Maps arbitrary DOS-style names onto a small in-memory file system, for reading and for
+// writing, and checks that every answer is a path inside the layers or one of the name failures.
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/run_failure.h"
+#include "files/file_names.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A host with a few directories in memory; nothing else is used by the name mapping.
+class TreeHost final : public tavrin::Host {
+ public:
+  TreeHost() {
+    directories_["/"] = {"home", "usr", "cwd"};
+    directories_["/home"] = {"u"};
+    directories_["/home/u"] = {".local"};
+    directories_["/home/u/.local"] = {"share"};
+    directories_["/home/u/.local/share"] = {"tavrin"};
+    directories_["/home/u/.local/share/tavrin"] = {"Jan.dat", "JAN.DAT", "personal.dat"};
+    directories_["/usr"] = {"share"};
+    directories_["/usr/share"] = {"tavrin"};
+    directories_["/usr/share/tavrin"] = {"Feb.dat"};
+    directories_["/cwd"] = {"tt.log", "Sub"};
+    directories_["/cwd/Sub"] = {"a.txt"};
+  }
+
+  tavrin::LocalDateTime now() override { return {}; }
+  std::vector<std::string> arguments() override { return {}; }
+  std::vector<std::string> environment() override {
+    return {"HOME=/home/u", "XDG_DATA_DIRS=/usr/share::rel"};
+  }
+  std::string currentDirectory() override { return "/cwd"; }
+  std::string installedShareDirectory() override { return "/opt/share"; }
+  void present(const tavrin::ScreenImage&, tavrin::PresentReason) override {}
+  void beep() override {}
+  std::string pollKey() override { return {}; }
+  std::optional<std::string> waitKey() override { return std::nullopt; }
+  void discardTypeahead() override {}
+  void pause(std::chrono::milliseconds) override {}
+
+  tavrin::HostStatus listDirectory(const std::string& path,
+                                   std::vector<std::string>& names) override {
+    check(path.find('\0') == std::string::npos);
+    auto found = directories_.find(path);
+    if (found == directories_.end()) return ENOENT;
+    names.assign(found->second.begin(), found->second.end());
+    return 0;
+  }
+  tavrin::HostStatus makeDirectory(const std::string& path) override {
+    if (directories_.count(path) != 0) return EEXIST;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    auto found = directories_.find(parent);
+    if (found == directories_.end()) return ENOENT;
+    found->second.insert(path.substr(slash + 1));
+    directories_[path];
+    return 0;
+  }
+  tavrin::HostStatus openForReading(const std::string&,
+                                    std::unique_ptr<tavrin::ReadStream>&) override {
+    return ENOSYS;
+  }
+  tavrin::HostStatus openForReplacing(const std::string&,
+                                      std::unique_ptr<tavrin::WriteStream>&) override {
+    return ENOSYS;
+  }
+  tavrin::HostStatus openForAppending(const std::string&,
+                                      std::unique_ptr<tavrin::WriteStream>&) override {
+    return ENOSYS;
+  }
+
+ private:
+  std::map<std::string, std::set<std::string>> directories_;
+};
+
+bool isNameFailure(tavrin::FailureKind kind) {
+  using tavrin::FailureKind;
+  return kind == FailureKind::kBadFileName || kind == FailureKind::kBadFileNameOrNumber ||
+         kind == FailureKind::kPathNotFound || kind == FailureKind::kFileNotFound;
+}
+
+void checkPath(const std::string& path) {
+  check(!path.empty() && path.front() == '/');
+  check(path.size() < PATH_MAX);
+  check(path.find('\0') == std::string::npos);
+  check(path.find('\\') == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string name(reinterpret_cast<const char*>(data), size);
+  TreeHost host;
+  tavrin::FileNames names(host);
+  try {
+    checkPath(names.pathForReading(name));
+  } catch (const tavrin::FileError& error) {
+    check(isNameFailure(error.kind()));
+    check(error.location() == name);
+  }
+  try {
+    const std::string path = names.pathForWriting(name);
+    checkPath(path);
+    // A drive name is written nowhere but in the data home.
+    if (name.size() >= 2 && name[1] == ':') check(path.rfind("/home/u/.local/share/", 0) == 0);
+  } catch (const tavrin::FileError& error) {
+    check(error.kind() != tavrin::FailureKind::kFileNotFound);
+    check(isNameFailure(error.kind()) || error.kind() == tavrin::FailureKind::kPermissionDenied);
+  }
+  return 0;
+}

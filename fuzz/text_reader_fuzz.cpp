@@ -1,0 +1,80 @@
+// Reads arbitrary bytes as a data file, line by line, item by item and with end tests mixed in,
+// and checks the reading rules that hold for any input.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/run_failure.h"
+#include "files/text_reader.h"
+
+namespace {
+
+// A file in memory, handed out a chunk at a time.
+class MemoryStream final : public tavrin::ReadStream {
+ public:
+  MemoryStream(const std::string& bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+  tavrin::HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = std::min({capacity, chunk_, bytes_.size() - offset_});
+    std::memcpy(buffer, bytes_.data() + offset_, got);
+    offset_ += got;
+    return 0;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t chunk_;
+  std::size_t offset_ = 0;
+};
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every result of one pass over the file with the given choice of operations; "#end" and
+// "#past" stand for an end test that said true and for "Input past end of file".
+std::vector<std::string> readAll(const std::string& file, std::size_t chunk, std::uint8_t choice) {
+  MemoryStream stream(file, chunk);
+  tavrin::TextReader reader(stream);
+  std::vector<std::string> results;
+  // Each read that does not fail takes at least one byte, so this many steps reach the end.
+  const std::size_t limit = file.size() + 2;
+  for (std::size_t step = 0; step < limit; ++step) {
+    // Bit 0: a line or an item; bit 1: an end test first, which takes nothing.
+    const unsigned operation = (choice >> ((step * 2) % 8)) & 3u;
+    try {
+      if ((operation & 2u) != 0) results.push_back(reader.atEnd("fuzz") ? "#end" : "#more");
+      if ((operation & 1u) == 0) {
+        const std::string line = reader.readLine("fuzz");
+        check(line.find('\0') == std::string::npos);
+        check(line.find('\x1a') == std::string::npos);
+        results.push_back(line);
+      } else {
+        const std::string item = reader.readItem("fuzz");
+        check(item.find('\x1a') == std::string::npos);
+        results.push_back(item);
+      }
+    } catch (const tavrin::FileError& error) {
+      check(error.kind() == tavrin::FailureKind::kInputPastEndOfFile);
+      check(reader.atEnd("fuzz"));
+      results.push_back("#past");
+      return results;
+    }
+  }
+  check(reader.atEnd("fuzz"));
+  return results;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t choice = data[0];
+  const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The buffer's edges must not change what is read: one byte at a time and all at once agree.
+  check(readAll(file, 1, choice) == readAll(file, file.size() + 1, choice));
+  check(readAll(file, 3, choice) == readAll(file, file.size() + 1, choice));
+  return 0;
+}

@@ -1,0 +1,136 @@
+#include "files/data_file.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "console/number_text.h"
+#include "files/text_reader.h"
+
+namespace tavrin {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// Where a failure happened, for the untrapped-failure report: the step and the file's name.
+std::string stepLocation(const char* step, const std::string& name) {
+  return name.empty() ? std::string(step) : std::string(step) + " " + name;
+}
+
+// An open that found no file where the name's directory should be: the directory is missing.
+FailureKind openFailure(HostStatus status, FileMode mode) {
+  if (status == ENOENT && mode != FileMode::kReading) return FailureKind::kPathNotFound;
+  return failureForErrno(status);
+}
+
+}  // namespace
+
+// The file in the slot: its name and mode, and the stream of its one direction.
+struct DataFile::Open {
+  std::string name;
+  FileMode mode;
+  std::unique_ptr<ReadStream> input;
+  std::optional<TextReader> reader;
+  std::unique_ptr<WriteStream> output;
+};
+
+DataFile::DataFile(Host& host, ErrorTrap& trap, const FileNames& names)
+    : host_(host), trap_(trap), names_(names) {}
+
+// A file still open here was never closed by the run: its writes are dropped, and a replaced
+// file keeps its old content.
+DataFile::~DataFile() = default;
+
+bool DataFile::isOpen() const { return open_ != nullptr; }
+
+void DataFile::openDataFile(const std::string& name, FileMode mode) {
+  trap_.run([&] {
+    const std::string location = stepLocation("openDataFile", name);
+    if (open_) throw FileError(FailureKind::kFileAlreadyOpen, location);
+    auto file = std::make_unique<Open>();
+    file->name = name;
+    file->mode = mode;
+    try {
+      HostStatus status = 0;
+      if (mode == FileMode::kReading) {
+        status = host_.openForReading(names_.pathForReading(name), file->input);
+        if (status == 0) file->reader.emplace(*file->input);
+      } else if (mode == FileMode::kWriting) {
+        status = host_.openForReplacing(names_.pathForWriting(name), file->output);
+      } else {
+        status = host_.openForAppending(names_.pathForWriting(name), file->output);
+      }
+      if (status != 0) throw FileError(openFailure(status, mode), location);
+    } catch (const FileError& error) {
+      // FileNames names only the file; the report wants the step as well.
+      if (error.location() == location) throw;
+      throw FileError(error.kind(), location);
+    }
+    open_ = std::move(file);
+  });
+}
+
+std::string DataFile::location(const char* step) const {
+  return stepLocation(step, open_ ? open_->name : "");
+}
+
+TextReader& DataFile::reader(const std::string& where, FailureKind notReading) const {
+  if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where);
+  if (!open_->reader) throw FileError(notReading, where);
+  return *open_->reader;
+}
+
+void DataFile::writeLine(const char* step, const std::string& text) {
+  trap_.run([&] {
+    const std::string where = location(step);
+    if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where);
+    if (!open_->output) throw FileError(FailureKind::kBadFileMode, where);
+    if (HostStatus status = open_->output->write(text + kLineEnd)) {
+      throw FileError(failureForErrno(status), where);
+    }
+  });
+}
+
+std::string DataFile::readTextLine() {
+  return trap_.run([&] {
+    const std::string where = location("readTextLine");
+    return reader(where, FailureKind::kInputPastEndOfFile).readLine(where);
+  });
+}
+
+std::string DataFile::readTextItem() {
+  return trap_.run([&] {
+    const std::string where = location("readTextItem");
+    return reader(where, FailureKind::kInputPastEndOfFile).readItem(where);
+  });
+}
+
+bool DataFile::atEndOfFile() {
+  return trap_.run([&] {
+    const std::string where = location("atEndOfFile");
+    return reader(where, FailureKind::kBadFileMode).atEnd(where);
+  });
+}
+
+void DataFile::writeTextLine(const std::string& text) { writeLine("writeTextLine", text); }
+
+void DataFile::writeNumberLine(float value) {
+  writeLine("writeNumberLine", numberText(value) + " ");
+}
+
+void DataFile::closeSlot(const char* step) {
+  trap_.run([&] {
+    if (!open_) return;
+    // The slot is free whatever the commit gives: a failed close leaves nothing open.
+    std::unique_ptr<Open> file = std::move(open_);
+    if (!file->output) return;
+    if (HostStatus status = file->output->commit()) {
+      throw FileError(failureForErrno(status), stepLocation(step, file->name));
+    }
+  });
+}
+
+void DataFile::closeDataFile() { closeSlot("closeDataFile"); }
+
+void DataFile::closeAllFiles() { closeSlot("closeAllFiles"); }
+
+}  // namespace tavrin

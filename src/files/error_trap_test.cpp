@@ -1,0 +1,154 @@
+#include "files/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "files/data_file.h"
+#include "files/run_end.h"
+#include "host/fake_host.h"
+
+namespace tavrin {
+namespace {
+
+const FileError kMissing(FailureKind::kFileNotFound, "openDataFile tt.log");
+
+TEST(ErrorTrapTest, WithNoHandlerAFailureIsUntrapped) {
+  ErrorTrap trap;
+  try {
+    trap.run([]() -> int { throw kMissing; });
+    FAIL() << "no failure";
+  } catch (const UntrappedFailure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kFileNotFound);
+    EXPECT_EQ(failure.location(), "openDataFile tt.log");
+    EXPECT_FALSE(failure.isBreak());
+  }
+}
+
+TEST(ErrorTrapTest, ResumeRunsTheStepAgainAndTheHandlerStaysArmed) {
+  ErrorTrap trap;
+  int handled = 0;
+  bool runningInside = false;
+  trap.armErrorTrap([&](const FileError& error) {
+    EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
+    runningInside = trap.handlerRunning();
+    ++handled;
+    return resumeFailedStep();
+  });
+  for (int round = 1; round <= 2; ++round) {
+    int attempts = 0;
+    const int result = trap.run([&] {
+      if (++attempts == 1) throw kMissing;
+      return 40 + attempts;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(handled, round);
+    EXPECT_TRUE(runningInside);
+    EXPECT_FALSE(trap.handlerRunning());
+    EXPECT_TRUE(trap.armed());
+  }
+}
+
+TEST(ErrorTrapTest, ArmingReplacesTheHandlerAndNullDisarms) {
+  ErrorTrap trap;
+  int first = 0;
+  int second = 0;
+  trap.armErrorTrap([&](const FileError&) {
+    ++first;
+    return resumeFailedStep();
+  });
+  trap.armErrorTrap([&](const FileError&) {
+    ++second;
+    return resumeFailedStep();
+  });
+  int attempts = 0;
+  trap.run([&] {
+    if (++attempts == 1) throw kMissing;
+  });
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  trap.armErrorTrap(nullptr);
+  EXPECT_THROW(trap.run([] { throw kMissing; }), UntrappedFailure);
+}
+
+TEST(ErrorTrapTest, AFailureWhileTheHandlerRunsIsUntrapped) {
+  ErrorTrap trap;
+  int handled = 0;
+  trap.armErrorTrap([&](const FileError&) -> TrapAction {
+    ++handled;
+    trap.run([] { throw FileError(FailureKind::kDiskFull, "inner"); });
+    return resumeFailedStep();
+  });
+  try {
+    trap.run([] { throw kMissing; });
+    FAIL() << "no failure";
+  } catch (const UntrappedFailure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kDiskFull);
+    EXPECT_EQ(failure.location(), "inner");
+  }
+  EXPECT_EQ(handled, 1);
+  // The handler has left: a caller that goes on finds the trap ready for the next failure.
+  EXPECT_FALSE(trap.handlerRunning());
+}
+
+TEST(ErrorTrapTest, AHandlerThatRethrowsIsUntrappedAndEndRunUnwinds) {
+  ErrorTrap trap;
+  trap.armErrorTrap([](const FileError& error) -> TrapAction { throw error; });
+  EXPECT_THROW(trap.run([] { throw kMissing; }), UntrappedFailure);
+
+  ErrorTrap ending;
+  bool doneBeforeFailing = false;
+  ending.armErrorTrap([](const FileError&) -> TrapAction { endRun(); });
+  EXPECT_THROW(ending.run([&] {
+    doneBeforeFailing = true;
+    throw kMissing;
+  }),
+               RunEnded);
+  EXPECT_TRUE(doneBeforeFailing);
+}
+
+class TrapWithFilesTest : public ::testing::Test {
+ protected:
+  FakeHost host_;
+  ErrorTrap trap_;
+  FileNames names_{host_};
+  DataFile files_{host_, trap_, names_};
+};
+
+TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
+  int handled = 0;
+  trap_.armErrorTrap([&](const FileError& error) {
+    EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
+    ++handled;
+    files_.openDataFile("tt.log", FileMode::kWriting);
+    files_.writeNumberLine(1);
+    files_.closeDataFile();
+    return resumeFailedStep();
+  });
+  files_.openDataFile("tt.log", FileMode::kReading);
+  EXPECT_EQ(files_.readTextItem(), "1");
+  files_.closeDataFile();
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(host_.readFile("cwd/tt.log"), " 1 \r\n");
+}
+
+TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) {
+  host_.writeFile("cwd/tt.log", "");
+  trap_.armErrorTrap([&](const FileError& error) {
+    EXPECT_EQ(error.kind(), FailureKind::kInputPastEndOfFile);
+    files_.openDataFile("tt.log", FileMode::kWriting);
+    return resumeFailedStep();
+  });
+  files_.openDataFile("tt.log", FileMode::kReading);
+  try {
+    files_.readTextItem();
+    FAIL() << "no failure";
+  } catch (const UntrappedFailure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kFileAlreadyOpen);
+    EXPECT_EQ(failure.location(), "openDataFile tt.log");
+  }
+  EXPECT_TRUE(files_.isOpen()) << "the file opened before the failure stays open";
+}
+
+}  // namespace
+}  // namespace tavrin

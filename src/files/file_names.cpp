@@ -1,0 +1,305 @@
+#include "files/file_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+// The longest part a host directory entry can hold.
+constexpr std::size_t kMaxPartBytes = 255;
+// PATH_MAX counts the terminating NUL.
+constexpr std::size_t kMaxPathBytes = PATH_MAX - 1;
+constexpr std::string_view kDefaultDataDirs = "/usr/local/share:/usr/share";
+constexpr std::string_view kDataHomeBelowHome = "/.local/share";
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
+}
+
+// The characters a DOS name cannot hold anywhere (a colon is checked apart: it may follow the
+// drive letter).
+bool isForbidden(unsigned char c) {
+  if (c < 32) return true;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A name taken apart: where it lies and its parts, empty parts (doubled separators) left out.
+struct ParsedName {
+  bool dataDrive = false;
+  bool absolute = false;
+  std::vector<std::string> parts;
+};
+
+ParsedName parseName(const std::string& name) {
+  if (name.empty()) throw FileError(FailureKind::kBadFileNameOrNumber, name);
+  const bool drive = name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (isForbidden(c) || (c == ':' && !(drive && i == 1))) {
+      throw FileError(FailureKind::kBadFileName, name);
+    }
+  }
+  ParsedName parsed;
+  parsed.dataDrive = drive;
+  const std::string_view rest = std::string_view(name).substr(drive ? 2 : 0);
+  parsed.absolute = !drive && !rest.empty() && isSeparator(rest.front());
+  // A name that ends in a separator, or holds nothing but the drive, names no file.
+  if (rest.empty() || isSeparator(rest.back())) throw FileError(FailureKind::kBadFileName, name);
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !isSeparator(rest[end])) ++end;
+    if (end > start) {
+      if (end - start > kMaxPartBytes) throw FileError(FailureKind::kBadFileName, name);
+      parsed.parts.emplace_back(rest.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return parsed;
+}
+
+std::string joinPath(const std::string& directory, const std::string& part) {
+  if (!directory.empty() && directory.back() == '/') return directory + part;
+  return directory + "/" + part;
+}
+
+// The value of an environment variable, as the host gives the environment.
+std::optional<std::string> environmentValue(Host& host, std::string_view variable) {
+  for (const std::string& entry : host.environment()) {
+    if (entry.size() > variable.size() && entry.compare(0, variable.size(), variable) == 0 &&
+        entry[variable.size()] == '=') {
+      return entry.substr(variable.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+// The user's data home; nullopt when neither $XDG_DATA_HOME nor $HOME gives one.
+std::optional<std::string> dataHome(Host& host) {
+  if (auto home = environmentValue(host, "XDG_DATA_HOME"); home && isAbsolute(*home)) return home;
+  if (auto home = environmentValue(host, "HOME"); home && isAbsolute(*home)) {
+    return *home + std::string(kDataHomeBelowHome);
+  }
+  return std::nullopt;
+}
+
+// The directories a data-drive name is read from, in the order they are tried.
+std::vector<std::string> readingRoots(Host& host) {
+  std::vector<std::string> roots;
+  if (auto home = dataHome(host)) roots.push_back(*home);
+  auto dirs = environmentValue(host, "XDG_DATA_DIRS");
+  const std::string list = (dirs && !dirs->empty()) ? *dirs : std::string(kDefaultDataDirs);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    // Relative entries are ignored, as the base-directory rules ask.
+    std::string dir = list.substr(start, end - start);
+    if (isAbsolute(dir)) roots.push_back(std::move(dir));
+    start = end + 1;
+  }
+  if (std::string installed = host.installedShareDirectory(); !installed.empty()) {
+    roots.push_back(std::move(installed));
+  }
+  return roots;
+}
+
+// How far a walk may go where an entry is missing.
+enum class Purpose {
+  kRead,    // every part must exist
+  kWrite,   // the directories must exist; the file may be missing
+  kCreate,  // missing directories are made; the file may be missing
+};
+
+// Where walking a name's parts below a base directory ended.
+struct Walk {
+  std::string path;
+  std::optional<FailureKind> failure;
+};
+
+// The entry of `directory` that `part` names: an exact match first, then one that differs in
+// letter case (the smallest, so the choice does not depend on the directory's order). The
+// spelling as given when the directory cannot be listed for another reason than its absence, so
+// that the host itself decides (a directory that may be searched but not read); nullopt for
+// missing, with `directoryMissing` telling whether the directory itself is.
+std::optional<std::string> matchEntry(Host& host, const std::string& directory,
+                                      const std::string& part, bool& directoryMissing) {
+  directoryMissing = false;
+  std::vector<std::string> names;
+  if (HostStatus status = host.listDirectory(directory, names)) {
+    if (status == ENOENT || status == ENOTDIR) {
+      directoryMissing = true;
+      return std::nullopt;
+    }
+    return part;
+  }
+  if (std::find(names.begin(), names.end(), part) != names.end()) return part;
+  std::optional<std::string> best;
+  for (const std::string& entry : names) {
+    if (sameIgnoringCase(entry, part) && (!best || entry < *best)) best = entry;
+  }
+  return best;
+}
+
+Walk walkParts(Host& host, const std::string& base, const std::vector<std::string>& parts,
+               Purpose purpose) {
+  Walk walk{base, std::nullopt};
+  // Matching keeps every part's length, so the host path's length is known before any look-up.
+  std::size_t length = base.size();
+  for (const std::string& part : parts) length += 1 + part.size();
+  if (length > kMaxPathBytes) {
+    walk.failure = FailureKind::kBadFileName;
+    return walk;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == "." || part == "..") {
+      walk.path = joinPath(walk.path, part);
+      continue;
+    }
+    bool directoryMissing = false;
+    std::optional<std::string> entry = matchEntry(host, walk.path, part, directoryMissing);
+    if (directoryMissing) {
+      walk.failure = FailureKind::kPathNotFound;
+      return walk;
+    }
+    if (entry) {
+      walk.path = joinPath(walk.path, *entry);
+      continue;
+    }
+    walk.path = joinPath(walk.path, part);
+    if (last) {
+      if (purpose == Purpose::kRead) walk.failure = FailureKind::kFileNotFound;
+      return walk;
+    }
+    if (purpose != Purpose::kCreate) {
+      walk.failure = FailureKind::kPathNotFound;
+      return walk;
+    }
+    if (HostStatus status = host.makeDirectory(walk.path); status != 0 && status != EEXIST) {
+      walk.failure = status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
+      return walk;
+    }
+  }
+  return walk;
+}
+
+// Makes every missing directory of an absolute host path, like mkdir -p.
+std::optional<FailureKind> makeDirectories(Host& host, const std::string& path) {
+  std::vector<std::string> ignored;
+  if (host.listDirectory(path, ignored) == 0) return std::nullopt;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && prefix.back() != '/') {
+      HostStatus status = host.makeDirectory(prefix);
+      // An existing directory that refuses a mkdir for want of permission is still usable.
+      if (status != 0 && status != EEXIST && host.listDirectory(prefix, ignored) != 0) {
+        return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
+      }
+    }
+    if (slash == std::string::npos) return std::nullopt;
+  }
+}
+
+// The path found, after the check that the host can hold it.
+std::string acceptedPath(const Walk& walk, const std::string& name) {
+  if (walk.failure) throw FileError(*walk.failure, name);
+  if (walk.path.size() > kMaxPathBytes) throw FileError(FailureKind::kBadFileName, name);
+  return walk.path;
+}
+
+}  // namespace
+
+FileNames::FileNames(Host& host) : host_(host) {}
+
+std::string FileNames::pathForReading(const std::string& name) const {
+  const ParsedName parsed = parseName(name);
+  if (!parsed.dataDrive) {
+    const std::string base = parsed.absolute ? "/" : host_.currentDirectory();
+    return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kRead), name);
+  }
+  // The first layer that holds the file wins. When none does, a name too long for some layer is
+  // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
+  // than "Path not found".
+  auto rank = [](const Walk& walk) {
+    if (walk.failure == FailureKind::kBadFileName) return 2;
+    return walk.failure == FailureKind::kFileNotFound ? 1 : 0;
+  };
+  std::optional<Walk> nearest;
+  for (const std::string& root : readingRoots(host_)) {
+    Walk walk = walkParts(host_, root, parsed.parts, Purpose::kRead);
+    if (!walk.failure) return acceptedPath(walk, name);
+    if (!nearest || rank(walk) > rank(*nearest)) nearest = std::move(walk);
+  }
+  if (!nearest) throw FileError(FailureKind::kPathNotFound, name);
+  return acceptedPath(*nearest, name);
+}
+
+std::string FileNames::pathForWriting(const std::string& name) const {
+  const ParsedName parsed = parseName(name);
+  if (!parsed.dataDrive) {
+    const std::string base = parsed.absolute ? "/" : host_.currentDirectory();
+    return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kWrite), name);
+  }
+  const std::optional<std::string> home = dataHome(host_);
+  if (!home) throw FileError(FailureKind::kPathNotFound, name);
+  if (auto failure = makeDirectories(host_, *home)) throw FileError(*failure, name);
+  return acceptedPath(walkParts(host_, *home, parsed.parts, Purpose::kCreate), name);
+}
+
+FailureKind failureForErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FailureKind::kFileNotFound;
+    case ENOTDIR:
+      return FailureKind::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureKind::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureKind::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureKind::kTooManyFiles;
+    case EIO:
+      return FailureKind::kDeviceIoError;
+    case ENAMETOOLONG:
+      return FailureKind::kBadFileName;
+    default:
+      return FailureKind::kPathFileAccessError;
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,185 @@
+#include "files/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <optional>
+
+#include "host/fake_host.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileNamesTest : public ::testing::Test {
+ protected:
+  // The host path below the fake's root, as a text.
+  std::string at(const std::string& relative) const { return (host_.root() / relative).string(); }
+  // Replaces (or adds) one environment entry.
+  void setEnv(const std::string& variable, const std::string& value) {
+    std::erase_if(host_.env,
+                  [&](const std::string& entry) { return entry.rfind(variable + "=", 0) == 0; });
+    host_.env.push_back(variable + "=" + value);
+  }
+  std::optional<FailureKind> readFailure(const std::string& name) {
+    try {
+      names_.pathForReading(name);
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.location(), name);
+      return error.kind();
+    }
+    return std::nullopt;
+  }
+  std::optional<FailureKind> writeFailure(const std::string& name) {
+    try {
+      names_.pathForWriting(name);
+    } catch (const FileError& error) {
+      return error.kind();
+    }
+    return std::nullopt;
+  }
+
+  FakeHost host_;
+  FileNames names_{host_};
+};
+
+TEST_F(FileNamesTest, ADriveNameLiesBelowTheDataHome) {
+  host_.writeFile("home/.local/share/tavrin/Jan.dat", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("home/.local/share/tavrin/Jan.dat"));
+  EXPECT_EQ(names_.pathForReading("D:tavrin/Jan.dat"), at("home/.local/share/tavrin/Jan.dat"));
+  EXPECT_EQ(names_.pathForReading("c:\\\\tavrin//Jan.dat"), at("home/.local/share/tavrin/Jan.dat"));
+
+  setEnv("XDG_DATA_HOME", at("data"));
+  host_.writeFile("data/tavrin/Jan.dat", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("data/tavrin/Jan.dat"));
+}
+
+TEST_F(FileNamesTest, ReadingLooksThroughTheLayersInOrder) {
+  setEnv("XDG_DATA_DIRS", at("xdg1") + ":relative/ignored:" + at("xdg2"));
+  host_.writeFile("share/tavrin/a.dat", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("share/tavrin/a.dat"));
+  host_.writeFile("xdg2/tavrin/a.dat", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("xdg2/tavrin/a.dat"));
+  host_.writeFile("xdg1/TAVRIN/A.DAT", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("xdg1/TAVRIN/A.DAT"));
+  host_.writeFile("home/.local/share/tavrin/a.dat", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("home/.local/share/tavrin/a.dat"));
+  // Writing goes to the data home whatever the other layers hold.
+  host_.writeFile("xdg1/tavrin/only-here.dat", "");
+  EXPECT_EQ(names_.pathForWriting("c:\\tavrin\\only-here.dat"),
+            at("home/.local/share/tavrin/only-here.dat"));
+}
+
+TEST_F(FileNamesTest, AMissingDataDriveFileIsFileNotFoundWhenSomeLayerHasTheDirectory) {
+  EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kPathNotFound);
+  fs::create_directories(host_.shareDir / "tavrin");
+  EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
+}
+
+TEST_F(FileNamesTest, PartsMatchWithoutRegardToCaseAnExactMatchFirst) {
+  host_.writeFile("cwd/Dir/jan.dat", "");
+  host_.writeFile("cwd/Dir/JAN.DAT", "");
+  host_.writeFile("cwd/Dir/Feb.dat", "");
+  EXPECT_EQ(names_.pathForReading("dir\\jan.dat"), at("cwd/Dir/jan.dat"));
+  EXPECT_EQ(names_.pathForReading("DIR\\JAN.DAT"), at("cwd/Dir/JAN.DAT"));
+  EXPECT_EQ(names_.pathForReading("dir\\Jan.Dat"), at("cwd/Dir/JAN.DAT"));
+  EXPECT_EQ(names_.pathForReading("dIr/FEB.DAT"), at("cwd/Dir/Feb.dat"));
+  // A file written under another spelling replaces the one that is there.
+  EXPECT_EQ(names_.pathForWriting("DIR\\feb.DAT"), at("cwd/Dir/Feb.dat"));
+}
+
+TEST_F(FileNamesTest, WritingOnTheDataDriveCreatesTheMissingDirectoriesInTheProgramsSpelling) {
+  EXPECT_EQ(names_.pathForWriting("c:\\Tavrin\\Sub\\personal.dat"),
+            at("home/.local/share/Tavrin/Sub/personal.dat"));
+  EXPECT_TRUE(fs::is_directory(host_.root() / "home/.local/share/Tavrin/Sub"));
+  EXPECT_FALSE(fs::exists(host_.root() / "home/.local/share/Tavrin/Sub/personal.dat"));
+  EXPECT_EQ(names_.pathForWriting("C:\\TAVRIN\\SUB\\x"), at("home/.local/share/Tavrin/Sub/x"));
+}
+
+TEST_F(FileNamesTest, ElsewhereNothingIsCreated) {
+  EXPECT_EQ(names_.pathForWriting("tt.log"), at("cwd/tt.log"));
+  EXPECT_EQ(writeFailure("nodir\\tt.log"), FailureKind::kPathNotFound);
+  EXPECT_EQ(readFailure("nodir\\tt.log"), FailureKind::kPathNotFound);
+  EXPECT_EQ(readFailure("tt.log"), FailureKind::kFileNotFound);
+  EXPECT_FALSE(fs::exists(host_.currentDir / "nodir"));
+  host_.writeFile("cwd/plain", "");
+  EXPECT_EQ(readFailure("plain\\x"), FailureKind::kPathNotFound) << "a file is no directory";
+}
+
+TEST_F(FileNamesTest, ASeparatorFirstIsAnAbsolutePathAndDotsMeanWhatTheHostSays) {
+  host_.writeFile("abs/F.txt", "");
+  EXPECT_EQ(names_.pathForReading(at("abs/f.txt")), at("abs/F.txt"));
+  std::string backslashed = at("abs/f.txt");
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  EXPECT_EQ(names_.pathForReading(backslashed), at("abs/F.txt"));
+  EXPECT_EQ(names_.pathForReading("..\\abs\\.\\f.txt"), at("cwd/../abs/./F.txt"));
+}
+
+TEST_F(FileNamesTest, NamesTheHostCannotHoldAreBadFileNames) {
+  const std::string longPart(256, 'a');
+  const std::string okPart(255, 'a');
+  std::string longPath;
+  while (longPath.size() < PATH_MAX) longPath += okPart + "\\";
+  longPath += "x";
+  struct Case {
+    std::string name;
+    std::optional<FailureKind> failure;
+  };
+  const Case cases[] = {
+      {"", FailureKind::kBadFileNameOrNumber},
+      {"a\x01.dat", FailureKind::kBadFileName},
+      {std::string("a\0b", 3), FailureKind::kBadFileName},
+      {"a\x1f", FailureKind::kBadFileName},
+      {"a\"b", FailureKind::kBadFileName},
+      {"a+b", FailureKind::kBadFileName},
+      {"a,b", FailureKind::kBadFileName},
+      {"a;b", FailureKind::kBadFileName},
+      {"a<b", FailureKind::kBadFileName},
+      {"a=b", FailureKind::kBadFileName},
+      {"a>b", FailureKind::kBadFileName},
+      {"a[b", FailureKind::kBadFileName},
+      {"a]b", FailureKind::kBadFileName},
+      {"a|b", FailureKind::kBadFileName},
+      {"ab:c", FailureKind::kBadFileName},
+      {"c:\\a:b", FailureKind::kBadFileName},
+      {"1:x", FailureKind::kBadFileName},
+      {"c:", FailureKind::kBadFileName},
+      {"dir\\", FailureKind::kBadFileName},
+      {longPart, FailureKind::kBadFileName},
+      {longPath, FailureKind::kBadFileName},
+      {okPart, std::nullopt},
+      {"a b-c_d.e~f!g#h$i%j&k'l(m)n@o^p{q}r`s\x80\xff", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writeFailure(c.name), c.failure) << "name " << c.name.substr(0, 40);
+  }
+  EXPECT_EQ(readFailure("a+b"), FailureKind::kBadFileName);
+}
+
+TEST_F(FileNamesTest, TheEnvironmentComesFromTheHost) {
+  // Without XDG_DATA_HOME or HOME there is no data home to write to; reading still finds the
+  // installed data.
+  host_.env.clear();
+  host_.writeFile("share/tavrin/Jan.dat", "");
+  EXPECT_EQ(writeFailure("c:\\tavrin\\personal.dat"), FailureKind::kPathNotFound);
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("share/tavrin/Jan.dat"));
+}
+
+TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
+  const std::pair<int, FailureKind> cases[] = {
+      {ENOENT, FailureKind::kFileNotFound},       {ENOTDIR, FailureKind::kPathNotFound},
+      {EACCES, FailureKind::kPermissionDenied},   {EPERM, FailureKind::kPermissionDenied},
+      {EROFS, FailureKind::kPermissionDenied},    {ENOSPC, FailureKind::kDiskFull},
+      {EDQUOT, FailureKind::kDiskFull},           {EMFILE, FailureKind::kTooManyFiles},
+      {ENFILE, FailureKind::kTooManyFiles},       {EIO, FailureKind::kDeviceIoError},
+      {ENAMETOOLONG, FailureKind::kBadFileName},  {EISDIR, FailureKind::kPathFileAccessError},
+      {ELOOP, FailureKind::kPathFileAccessError},
+  };
+  for (const auto& [error, kind] : cases) EXPECT_EQ(failureForErrno(error), kind) << error;
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,48 @@
+#include "files/run_end.h"
+
+#include <string>
+
+namespace tavrin {
+namespace {
+
+// The location as plain text: a control byte in a refused name would otherwise act on the
+// screen instead of being shown.
+std::string printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+void reportUntrappedFailure(ConsoleScreen& screen, DataFile& files,
+                            const UntrappedFailure& failure) {
+  if (!failure.isBreak()) {
+    std::string report(failureMessage(failure.kind()));
+    if (!failure.location().empty()) report += " in " + printable(failure.location());
+    screen.endLine();
+    screen.writeText(report, ConsoleScreen::Ending::kLineEnd);
+  }
+  closeAfterFailure(screen, files);
+}
+
+void closeAfterFailure(ConsoleScreen& screen, DataFile& files) {
+  try {
+    files.closeAllFiles();
+  } catch (const UntrappedFailure&) {
+    // The slot is closed all the same, and the run is already on its way out with a report.
+  } catch (const FileError&) {
+  }
+  screen.endLine();
+  screen.writeText("Hit any key to return to system");
+  screen.present();
+  Host& host = files.host();
+  host.pause(kFailurePause);
+  host.discardTypeahead();
+  screen.waitForKey();
+  screen.endLine();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "host/host.h"
+
+namespace tavrin {
+
+// Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
+// grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
+// throws FileError with the given location: "Input past end of file" when nothing is left, and
+// the failure of the stream's errno when a read fails.
+class TextReader {
+ public:
+  explicit TextReader(ReadStream& stream);
+
+  // The next line: up to a CR that ends it (a LF right after it taken as well), a byte 26 or the
+  // end of the file. A LF not right after a CR stays in the line, and so does a CR right after
+  // such a LF. Bytes 0 are dropped.
+  std::string readLine(const std::string& location);
+  // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
+  // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,
+  // blanks, tabs and LFs at its start and blanks at its end removed. After it, blanks are
+  // skipped, then a comma, or a CR with a LF right after it, is taken.
+  std::string readItem(const std::string& location);
+  // True when the next byte is the end of the file or a byte 26; takes nothing.
+  bool atEnd(const std::string& location);
+
+ private:
+  static constexpr int kEnd = -1;
+  // The next byte, or kEnd at the end of the data; refills the buffer as needed.
+  int peek(const std::string& location);
+  // Takes the byte that peek() gave.
+  void take() { ++position_; }
+  // Fills the buffer when it is used up; false at the end of the file.
+  bool fill(const std::string& location);
+
+  ReadStream& stream_;
+  std::array<char, 64 * 1024> buffer_{};
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+  bool endOfFile_ = false;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,161 @@
+#include "files/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "console/run_failure.h"
+
+namespace tavrin {
+namespace {
+
+// A file held in memory, handed out `chunk` bytes per read so that every rule is also seen
+// across the edge of the reader's buffer.
+class MemoryStream final : public ReadStream {
+ public:
+  MemoryStream(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = std::min({capacity, chunk_, bytes_.size() - offset_});
+    std::memcpy(buffer, bytes_.data() + offset_, got);
+    offset_ += got;
+    return 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t offset_ = 0;
+};
+
+// What one operation gave: the text read, "end"/"more" for atEnd, or "past" for "Input past
+// end of file".
+std::string perform(TextReader& reader, char operation) {
+  try {
+    switch (operation) {
+      case 'L':
+        return reader.readLine("here");
+      case 'I':
+        return reader.readItem("here");
+      default:
+        return reader.atEnd("here") ? "end" : "more";
+    }
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.location(), "here");
+    return error.kind() == FailureKind::kInputPastEndOfFile ? "past" : "other failure";
+  }
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::string operations;  // L line, I item, E end test
+  std::vector<std::string> results;
+};
+
+class ReadRuleTest : public ::testing::TestWithParam<std::tuple<ReadCase, std::size_t>> {};
+
+TEST_P(ReadRuleTest, GivesWhatTheRulesSay) {
+  const auto& [c, chunk] = GetParam();
+  MemoryStream stream(c.bytes, chunk);
+  TextReader reader(stream);
+  std::vector<std::string> results;
+  for (char operation : c.operations) results.push_back(perform(reader, operation));
+  EXPECT_EQ(results, c.results);
+}
+
+const ReadCase kReadCases[] = {
+    {"TwoLinesLastWithoutEnd", "abc\r\ndef", "ELELE", {"more", "abc", "more", "def", "end"}},
+    {"Byte26EndsTheData",
+     "ab\r\ncd\x1a"
+     "ef\r\n",
+     "LLEL",
+     {"ab", "cd", "end", "past"}},
+    {"Byte26AtALineStart", "ab\r\n\x1a", "LEI", {"ab", "end", "past"}},
+    {"LineFeedsAloneStayInOneLine", "a\nb\nc\n", "LE", {"a\nb\nc\n", "end"}},
+    {"CarriageReturnAfterALoneLineFeedIsText", "a\n\rb\r\nc", "LL", {"a\n\rb", "c"}},
+    {"LineFeedAfterTheEndingCrIsTaken", "a\r\n\nb\r\n", "LL", {"a", "\nb"}},
+    {"CrAloneEndsALine", "a\rb\r\r\n", "LLLE", {"a", "b", "", "end"}},
+    {"ZeroBytesDropped", std::string("a\0b\0\r\n\0\0", 8), "LLE", {"ab", "", "end"}},
+    {"EmptyLine", "\r\nx", "LL", {"", "x"}},
+    {"EmptyFile", "", "ELI", {"end", "past", "past"}},
+    {"ItemBlanksAroundAndLineEndTaken", " 5 \r\n", "IE", {"5", "end"}},
+    {"ItemsSplitAtCommas", "a , b,c\r\nd", "IIII", {"a", "b", "c", "d"}},
+    {"EmptyItemsBetweenCommas", ",,x", "III", {"", "", "x"}},
+    {"QuotedItemKeepsCommasAndLineEnds", " \"a,b\r\nc\" ,next", "II", {"a,b\r\nc", "next"}},
+    {"UnclosedQuoteRunsToTheEnd", "\"ab\r\n", "IE", {"ab\r\n", "end"}},
+    {"ByteAfterAQuotedItemStays", "\"ab\"cd\r\n", "II", {"ab", "cd"}},
+    {"ItemLineFeedsSkipped", "a\nb\n\rc\rd", "II", {"abc", "d"}},
+    {"ItemLeadingTabsAndLineFeedsGoTrailingTabsStay", "\t\n x\t \r\n", "I", {"x\t"}},
+    {"ItemBlanksOnlyThenEnd", "   ", "I", {"past"}},
+    {"ItemStopsAtByte26",
+     "12\x1a"
+     "34",
+     "IEI",
+     {"12", "end", "past"}},
+    {"ItemThenLineReadsTheRest", "a,b c\r\n", "IL", {"a", "b c"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadRuleTest,
+                         ::testing::Combine(::testing::ValuesIn(kReadCases),
+                                            ::testing::Values(1u, 4096u)),
+                         [](const ::testing::TestParamInfo<ReadRuleTest::ParamType>& param) {
+                           return std::string(std::get<0>(param.param).name) + "_Chunk" +
+                                  std::to_string(std::get<1>(param.param));
+                         });
+
+// A file of `size` bytes of 'x' and a final CR LF, made up as it is read: the reader, not the
+// test, would be the one to hold it.
+class LongLineStream final : public ReadStream {
+ public:
+  explicit LongLineStream(std::size_t size) : size_(size) {}
+  HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    const std::size_t total = size_ + 2;
+    got = std::min(capacity, total - offset_);
+    for (std::size_t i = 0; i < got; ++i) {
+      const std::size_t at = offset_ + i;
+      buffer[i] = at < size_ ? 'x' : (at == size_ ? '\r' : '\n');
+    }
+    offset_ += got;
+    return 0;
+  }
+
+ private:
+  std::size_t size_;
+  std::size_t offset_ = 0;
+};
+
+TEST(TextReaderTest, AHundredMegabyteLineIsReadWhole) {
+  constexpr std::size_t kSize = 100u * 1024 * 1024;
+  LongLineStream stream(kSize);
+  TextReader reader(stream);
+  const std::string line = reader.readLine("here");
+  EXPECT_EQ(line.size(), kSize);
+  EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+  EXPECT_TRUE(reader.atEnd("here"));
+}
+
+class FailingStream final : public ReadStream {
+ public:
+  HostStatus read(char*, std::size_t, std::size_t& got) override {
+    got = 0;
+    return EIO;
+  }
+};
+
+TEST(TextReaderTest, AFailingReadIsADeviceError) {
+  FailingStream stream;
+  TextReader reader(stream);
+  try {
+    reader.readLine("readTextLine x.dat");
+    FAIL() << "no failure";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FailureKind::kDeviceIoError);
+    EXPECT_EQ(error.location(), "readTextLine x.dat");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
