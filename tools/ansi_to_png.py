@@ -61,8 +61,7 @@ def parse(text, columns, rows):
 
 def render(grid, out_path):
     font = ImageFont.truetype(FONT, 16)
-    left, top, right, bottom = font.getbbox("M")
-    cell_w = right - left + 1
+    cell_w = round(font.getlength("M"))
     cell_h = 20
     image = Image.new("RGB", (cell_w * len(grid[0]), cell_h * len(grid)), DEFAULT_BG)
     draw = ImageDraw.Draw(image)
