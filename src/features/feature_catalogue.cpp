@@ -8,11 +8,8 @@ namespace {
 
 // Titles of lists 2 to 9 and every item start here, reached by the tab rule.
 constexpr int kItemColumn = 11;
-// Lists 10 to 16 place their title here directly.
+// A title not at the item column (lists 10 to 16) is placed on this row by moving the cursor.
 constexpr int kLateTitleRow = 2;
-constexpr int kLateTitleColumn = 15;
-// The first list whose title is placed by moving the cursor rather than by the tab rule.
-constexpr int kFirstLateTitleList = 10;
 
 constexpr OtherCalendarsTable kOtherCalendars{
     "Other Calendars in Use:",
@@ -262,9 +259,9 @@ void showOtherCalendars(ConsoleScreen& screen) {
 
 void showTopTen(ConsoleScreen& screen, int featureIndex) {
   const TopTenList& list = topTenList(featureIndex);
-  if (featureIndex >= kFirstLateTitleList) {
-    // Row 1 and columns 1 to 14 of row 2 are left as the clearing made them.
-    screen.moveCursor(kLateTitleRow, kLateTitleColumn);
+  if (list.titleColumn != kItemColumn) {
+    // Row 1 and the columns before the title on row 2 are left as the clearing made them.
+    screen.moveCursor(kLateTitleRow, list.titleColumn);
     screen.writeText(list.title, ConsoleScreen::Ending::kLineEnd);
   } else {
     screen.endLine();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -124,7 +125,7 @@ TEST(RotationTest, SelectorRunNeverOpensTheStateFileForReading) {
 }
 
 TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
-  for (const char* operation : {"openForReplacing", "commit"}) {
+  for (const char* operation : {"openForReplacing", "write", "commit"}) {
     for (int error : {EACCES, ENOSPC}) {
       SCOPED_TRACE(std::string(operation) + " " + std::to_string(error));
       RotationRun run;
@@ -133,6 +134,10 @@ TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
       ASSERT_TRUE(run.run());
       EXPECT_EQ(run.listShown(), 5);
       EXPECT_EQ(run.state(), " 5 \r\n");
+      // Nothing half-written is left beside it.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.host.currentDir),
+                              std::filesystem::directory_iterator()),
+                1);
       EXPECT_FALSE(run.files.isOpen());
       EXPECT_EQ(run.screen.foreground(), 7);
     }

@@ -22,7 +22,9 @@ HostStatus takeFailureFrom(std::multimap<std::string, HostStatus>& failures,
   return failure;
 }
 
-// A write stream whose write and commit calls can be made to fail from the test.
+// A write stream whose write and commit calls can be made to fail from the test. As with the
+// real streams, a failed write leaves the stream failed: its commit gives that failure and writes
+// nothing, so the target keeps its old content.
 class FaultyWriteStream final : public WriteStream {
  public:
   FaultyWriteStream(std::unique_ptr<WriteStream> inner,
@@ -30,10 +32,12 @@ class FaultyWriteStream final : public WriteStream {
       : inner_(std::move(inner)), failures_(failures) {
   }
   HostStatus write(std::string_view bytes) override {
-    if (HostStatus failure = takeFailureFrom(failures_, "write")) return failure;
+    if (failed_ != 0) return failed_;
+    if ((failed_ = takeFailureFrom(failures_, "write")) != 0) return failed_;
     return inner_->write(bytes);
   }
   HostStatus commit() override {
+    if (failed_ != 0) return failed_;
     if (HostStatus failure = takeFailureFrom(failures_, "commit")) return failure;
     return inner_->commit();
   }
@@ -41,6 +45,7 @@ class FaultyWriteStream final : public WriteStream {
  private:
   std::unique_ptr<WriteStream> inner_;
   std::multimap<std::string, HostStatus>& failures_;
+  HostStatus failed_ = 0;
 };
 
 }  // namespace
