@@ -144,13 +144,26 @@ void BM_ShowDayLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowDayLines)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// grep -c over the same file, as the yardstick (process start included, about a millisecond).
+// The number grep -c prints for `command`, or -1 when it cannot be run. Its output goes through a
+// pipe and is read: grep stops at the first match when its output is /dev/null, so a run that
+// discarded it that way would measure only the start of the file.
+long grepCount(const std::string& command) {
+  std::FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) return -1;
+  long count = -1;
+  if (std::fscanf(output, "%ld", &count) != 1) count = -1;
+  if (pclose(output) != 0) return -1;
+  return count;
+}
+
+// grep -c over the same file, as the yardstick (process start included, about a millisecond). It
+// must count every line for the day, so it reads the whole file, as the listing does.
 void BM_GrepCount(benchmark::State& state) {
   int lines = static_cast<int>(state.range(0));
   sandbox().dataDirFor(lines);
-  std::string command = "grep -c '^S0305' '" + sandbox().monthFile(lines).string() + "' >/dev/null";
+  std::string command = "grep -c '^S0305' '" + sandbox().monthFile(lines).string() + "'";
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
+    if (grepCount(command) != kDayLines) state.SkipWithError("grep did not count the day's lines");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(
                                                    sandbox().monthFile(lines))));

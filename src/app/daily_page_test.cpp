@@ -1,5 +1,6 @@
 // Whole runs of the daily page on a FakeHost: the screen at each pause, characters and colours.
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -292,7 +293,7 @@ TEST_F(DailyPageTest, MissingMonthFileEndsTheRunAfterOnePause) {
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_TRUE(screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") +
                                            page({"Data file: c:\\tavrin\\Mar.dat missing."})));
-  // Nothing follows: no featured list, no rotation state written, the colours still 14 on 1.
+  // Nothing follows: no featured list, no rotation state written; the message is in 14 on 1.
   EXPECT_TRUE(screenMatches(host.lastImage(), "\n" + screenText(pauses[0])));
   EXPECT_EQ(host.readFile(host.currentDir / "tt.log"), "");
   EXPECT_EQ(host.lastImage().at(10, 1).foreground, 14);
@@ -307,6 +308,63 @@ TEST_F(DailyPageTest, MissingPersonalFileAfterSomeEvents) {
                                 page({"   In 1933 Lantern bridge opens", " Born 1912: Ilse Marrow",
                                       "Data file: c:\\tavrin\\personal.dat missing."})));
   EXPECT_EQ(host.readFile(host.currentDir / "tt.log"), "");
+}
+
+// Lines typed in the add mode are listed by the next daily run, in the order they were added,
+// also when the personal file ends in an end-of-data byte.
+TEST_F(DailyPageTest, LinesAddedInTheAddModeAreListedInTheirOrder) {
+  host.writeFile("home/.local/share/tavrin/Mar.dat", "");
+  host.writeFile("home/.local/share/tavrin/personal.dat", "B0305     First\r\n\x1a");
+  host.args = {"ADD"};
+  for (const std::string typed : {"S03051990 Second", "B0305    6Third"}) {
+    for (char key : typed) host.keys.push_back(std::string(1, key));
+    host.keys.push_back("\r");
+    EXPECT_EQ(runProgram(host), 0) << typed;
+  }
+  host.args.clear();
+  host.frames.clear();
+  std::vector<ScreenImage> pauses = run();
+  ASSERT_GE(pauses.size(), 1u);
+  EXPECT_TRUE(
+      screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") +
+                                   page({"", "Of personal interest....", " Born     : First",
+                                         "   In 1990 Second", " Born     : Third"})));
+}
+
+// A file that is there but cannot be read ends the run like a missing one, with its name.
+TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
+  struct Case {
+    const char* what;
+    bool personalIsDirectory;
+    int deniedOpens;  // how many opens for reading fail with EACCES, from the first
+    std::vector<std::string> body;
+  };
+  const Case cases[] = {
+      {"month file denied", false, 1, {"Data file: c:\\tavrin\\Mar.dat missing."}},
+      {"personal file a directory",
+       true,
+       0,
+       {"           Lantern bridge", "Data file: c:\\tavrin\\personal.dat missing."}},
+  };
+  for (const Case& c : cases) {
+    FakeHost fresh;
+    fresh.clock = host.clock;
+    std::filesystem::path data = fresh.shareDir / "tavrin";
+    fresh.writeFile(data / "Mar.dat", "S0305     Lantern bridge\r\n");
+    if (c.personalIsDirectory) {
+      std::filesystem::create_directories(data / "personal.dat");
+    } else {
+      fresh.writeFile(data / "personal.dat", "");
+    }
+    for (int n = 0; n < c.deniedOpens; ++n) fresh.failures.emplace("openForReading", EACCES);
+    EXPECT_EQ(runProgram(fresh), 0) << c.what;
+    std::vector<ScreenImage> pauses = fresh.keyWaitImages();
+    ASSERT_EQ(pauses.size(), 1u) << c.what;
+    EXPECT_TRUE(
+        screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") + page(c.body)))
+        << c.what;
+    EXPECT_EQ(fresh.readFile(fresh.currentDir / "tt.log"), "") << c.what;
+  }
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
-  screen.writeText("Data file: " + dataFileName + " missing.", ConsoleScreen::Ending::kLineEnd);
+  // Three items, so that a long name moves to a row of its own as the item rule says.
+  screen.writeText("Data file: ");
+  screen.writeText(dataFileName);
+  screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
   screen.pressAnyKey();
   endRun();
 }
@@ -52,10 +55,13 @@ void runDayPass(int pass, DayListing& listing) {
   // Only the selected lines are kept, so a file of any length is read in constant memory. Each
   // file step runs under the trap just armed, so a failure ends the run with the message.
   std::vector<std::string> selected;
+  // Every line is read into the one string, and only a selected line is copied out of it, so a
+  // long file costs no allocation per line.
+  std::string current;
   files.openDataFile(fileName, FileMode::kReading);
   while (!files.atEndOfFile()) {
-    std::string line = files.readTextLine();
-    if (selectDayLine(line, listing.dateKey, listing.weekday)) selected.push_back(std::move(line));
+    files.readTextLine(current);
+    if (selectDayLine(current, listing.dateKey, listing.weekday)) selected.push_back(current);
   }
   files.closeDataFile();
   listing.dataFileName = listing.dataDir + "personal.dat";

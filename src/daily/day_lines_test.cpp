@@ -168,6 +168,77 @@ TEST_F(ShowDayLinesTest, HeadingOnlyForPersonalLines) {
   EXPECT_EQ(screen.cursorRow(), 11);
 }
 
+// The message is three items, so a long name moves to a row of its own, and so does " missing."
+// when it no longer fits after the name.
+TEST_F(ShowDayLinesTest, MissingFileMessageKeepsItsThreeItems) {
+  struct Case {
+    std::string dataDir;
+    std::string rows;
+  };
+  const std::string longDir = "c:\\" + std::string(66, 'x') + "\\";
+  const std::string shortDir = "c:\\" + std::string(40, 'x') + "\\";
+  for (const Case& c : {Case{kDataDir, "Data file: c:\\tavrin\\Mar.dat missing.\n"},
+                        Case{shortDir, "Data file: " + shortDir + "Mar.dat missing.\n"},
+                        Case{longDir, "Data file:\n" + longDir + "Mar.dat\n missing.\n"}}) {
+    host.frames.clear();
+    screen.clearScreen();
+    screen.moveCursor(10, 1);
+    bool ended = false;
+    try {
+      showDayLines(screen, files, trap, tables, readTodayDate("03-05-1993"), c.dataDir, "0305",
+                   false);
+    } catch (const RunEnded&) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended) << c.dataDir;
+    std::vector<ScreenImage> pauses = host.keyWaitImages();
+    ASSERT_EQ(pauses.size(), 1u) << c.dataDir;
+    std::string text = screenText(pauses[0]);
+    EXPECT_EQ(text.substr(0, 9), std::string(9, '\n')) << text;
+    EXPECT_EQ(text.substr(9, c.rows.size()), c.rows) << text;
+    EXPECT_EQ(pauses[0].at(23, 30).code, 'P');
+    // The message is in the listing's colours, and the pause ends the run with them.
+    EXPECT_EQ(pauses[0].at(10, 1).foreground, 14);
+    EXPECT_EQ(screen.foreground(), 14);
+    EXPECT_EQ(screen.background(), 1);
+  }
+}
+
+// Lines of any shape are read, selected and printed by the rules; their bytes land in cells as
+// they are, and a text longer than the screen wraps and scrolls to its end.
+TEST_F(ShowDayLinesTest, LinesOfAnyShape) {
+  std::string glyphs;
+  for (int code = 1; code < 256; ++code) {
+    // Line ends and the end-of-data byte belong to reading, the console's control codes to the
+    // console; every other byte is a glyph.
+    bool control =
+        code == 7 || (code >= 9 && code <= 13) || code == 26 || (code >= 28 && code <= 31);
+    if (!control) glyphs += static_cast<char>(code);
+  }
+  ASSERT_EQ(glyphs.size(), 3u * 80 + 4);
+  std::string longText;
+  for (int n = 0; n < 10000; ++n) longText += static_cast<char>('a' + n % 26);
+  writeData("Mar.dat", {"", "S", "S0305", "S0305   ", std::string(1, '\xff') + "0305     hidden",
+                        "S0305     " + longText, "S0305     " + glyphs});
+  writeData("personal.dat", {});
+  ASSERT_FALSE(show("03-05-1993", "0305"));
+  // On a Friday the short lines are passed over (they need a Saturday) and the line of kind 0xff
+  // is selected but prints nothing. The long text fills 125 rows and scrolls; the glyph text then
+  // moves from the row of its 11 blanks to four rows of its own, and the final line end scrolls
+  // it up to rows 20 to 23.
+  EXPECT_TRUE(host.keyWaitImages().empty());
+  std::string text = screenText(screen.image(), 18);
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+            longText.substr(longText.size() - 80) + "\n");
+  for (std::size_t n = 0; n < glyphs.size(); ++n) {
+    int row = 20 + static_cast<int>(n / 80);
+    int column = 1 + static_cast<int>(n % 80);
+    ASSERT_EQ(screen.image().at(row, column).code, static_cast<unsigned char>(glyphs[n])) << n;
+  }
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
 TEST_F(ShowDayLinesTest, FilesOfAnyLengthAreShownWhole) {
   // Far more lines in the file, and selected for the day, than a fixed table would hold.
   std::vector<std::string> lines;

@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// Where a failure happened, for the untrapped-failure report: the step and the file's name.
-std::string stepLocation(const char* step, const std::string& name) {
-  return name.empty() ? std::string(step) : std::string(step) + " " + name;
-}
-
 // An open that found no file where the name's directory should be: the directory is missing.
 FailureKind openFailure(HostStatus status, FileMode mode) {
   if (status == ENOENT && mode != FileMode::kReading) return FailureKind::kPathNotFound;
@@ -44,7 +39,7 @@ bool DataFile::isOpen() const { return open_ != nullptr; }
 
 void DataFile::openDataFile(const std::string& name, FileMode mode) {
   trap_.run([&] {
-    const std::string location = stepLocation("openDataFile", name);
+    const std::string location = StepLocation("openDataFile", name).text();
     if (open_) throw FileError(FailureKind::kFileAlreadyOpen, location);
     auto file = std::make_unique<Open>();
     file->name = name;
@@ -69,44 +64,51 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
   });
 }
 
-std::string DataFile::location(const char* step) const {
-  return stepLocation(step, open_ ? open_->name : "");
+StepLocation DataFile::location(const char* step) const {
+  return open_ ? StepLocation(step, open_->name) : StepLocation(step);
 }
 
-TextReader& DataFile::reader(const std::string& where, FailureKind notReading) const {
-  if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where);
-  if (!open_->reader) throw FileError(notReading, where);
+TextReader& DataFile::reader(const StepLocation& where, FailureKind notReading) const {
+  if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where.text());
+  if (!open_->reader) throw FileError(notReading, where.text());
   return *open_->reader;
 }
 
 void DataFile::writeLine(const char* step, const std::string& text) {
   trap_.run([&] {
-    const std::string where = location(step);
-    if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where);
-    if (!open_->output) throw FileError(FailureKind::kBadFileMode, where);
+    if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, location(step).text());
+    if (!open_->output) throw FileError(FailureKind::kBadFileMode, location(step).text());
     if (HostStatus status = open_->output->write(text + kLineEnd)) {
-      throw FileError(failureForErrno(status), where);
+      throw FileError(failureForErrno(status), location(step).text());
     }
   });
 }
 
 std::string DataFile::readTextLine() {
   return trap_.run([&] {
-    const std::string where = location("readTextLine");
+    const StepLocation where = location("readTextLine");
     return reader(where, FailureKind::kInputPastEndOfFile).readLine(where);
+  });
+}
+
+void DataFile::readTextLine(std::string& line) {
+  trap_.run([&] {
+    line.clear();
+    const StepLocation where = location("readTextLine");
+    reader(where, FailureKind::kInputPastEndOfFile).readLine(line, where);
   });
 }
 
 std::string DataFile::readTextItem() {
   return trap_.run([&] {
-    const std::string where = location("readTextItem");
+    const StepLocation where = location("readTextItem");
     return reader(where, FailureKind::kInputPastEndOfFile).readItem(where);
   });
 }
 
 bool DataFile::atEndOfFile() {
   return trap_.run([&] {
-    const std::string where = location("atEndOfFile");
+    const StepLocation where = location("atEndOfFile");
     return reader(where, FailureKind::kBadFileMode).atEnd(where);
   });
 }
@@ -124,7 +126,7 @@ void DataFile::closeSlot(const char* step) {
     std::unique_ptr<Open> file = std::move(open_);
     if (!file->output) return;
     if (HostStatus status = file->output->commit()) {
-      throw FileError(failureForErrno(status), stepLocation(step, file->name));
+      throw FileError(failureForErrno(status), StepLocation(step, file->name).text());
     }
   });
 }

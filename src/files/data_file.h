@@ -9,6 +9,7 @@
 
 namespace tavrin {
 
+class StepLocation;
 class TextReader;
 
 // The way a data file is opened.
@@ -35,6 +36,9 @@ class DataFile {
   // nothing is left, or when the file is open for writing or appending; "Bad file name or
   // number" when no file is open.
   std::string readTextLine();
+  // The same line into `line`, which is emptied first and keeps its storage: a loop over a whole
+  // file reads it with no allocation per line. Failures as readTextLine.
+  void readTextLine(std::string& line);
   // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say.
   // Failures as readTextLine.
   std::string readTextItem();
@@ -61,11 +65,12 @@ class DataFile {
 
  private:
   struct Open;
-  // The step's name and the open file's, for a failure's location.
-  std::string location(const char* step) const;
+  // The step's name and the open file's, for a failure's location; the text is built only when a
+  // failure is thrown.
+  StepLocation location(const char* step) const;
   // The reader of the file open for reading; "Bad file name or number" when none is open,
   // `notReading` when the file is open for writing or appending.
-  TextReader& reader(const std::string& where, FailureKind notReading) const;
+  TextReader& reader(const StepLocation& where, FailureKind notReading) const;
   // One write step: the text and CR LF to the file open for writing or appending.
   void writeLine(const char* step, const std::string& text);
   // Closes the slot, committing what was written; the step name goes into a failure's location.

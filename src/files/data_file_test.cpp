@@ -229,6 +229,36 @@ TEST_F(DataFileTest, NameFailuresNameTheStepAndTheFile) {
   EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "nodir"));
 }
 
+TEST_F(DataFileTest, ReadAndWriteFailuresNameTheStepAndTheOpenFile) {
+  EXPECT_EQ(failureOf([&] { files_.readTextLine(); })->location(), "readTextLine");
+  host_.writeFile(kDataDir / "Mar.dat", "one\r\n");
+  files_.openDataFile("c:\\tavrin\\Mar.dat", FileMode::kReading);
+  EXPECT_EQ(failureOf([&] { files_.writeTextLine("x"); })->location(),
+            "writeTextLine c:\\tavrin\\Mar.dat");
+  files_.readTextLine();
+  EXPECT_EQ(failureOf([&] { files_.readTextItem(); })->location(),
+            "readTextItem c:\\tavrin\\Mar.dat");
+  files_.closeDataFile();
+  files_.openDataFile("tt.log", FileMode::kWriting);
+  EXPECT_EQ(failureOf([&] { files_.atEndOfFile(); })->location(), "atEndOfFile tt.log");
+}
+
+TEST_F(DataFileTest, LinesReadIntoOneStringReplaceEachOther) {
+  std::string line = "stale";
+  EXPECT_EQ(kindOf([&] { files_.readTextLine(line); }), FailureKind::kBadFileNameOrNumber);
+  EXPECT_EQ(line, "");
+  host_.writeFile("cwd/f.dat", "a long first line\r\nb");
+  files_.openDataFile("f.dat", FileMode::kReading);
+  files_.readTextLine(line);
+  EXPECT_EQ(line, "a long first line");
+  files_.readTextLine(line);
+  EXPECT_EQ(line, "b");
+  auto failure = failureOf([&] { files_.readTextLine(line); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), FailureKind::kInputPastEndOfFile);
+  EXPECT_EQ(failure->location(), "readTextLine f.dat");
+}
+
 TEST_F(DataFileTest, ClosingWithoutACloseDropsTheWrites) {
   host_.writeFile("cwd/tt.log", "old");
   {

@@ -3,10 +3,29 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
 namespace tavrin {
+
+// Where a read step happens, for the location of its failure: the step's name and, when there is
+// one, the file's ("readTextLine c:\tavrin\Jan.dat"). It only points at the two texts, which must
+// outlive it; the location text is built only when a failure is thrown, so a read that succeeds
+// costs nothing for it. A plain text converts to a location of that text alone.
+class StepLocation {
+ public:
+  StepLocation(const char* step) : step_(step) {}
+  StepLocation(const std::string& step) : step_(step) {}
+  StepLocation(std::string_view step, std::string_view name) : step_(step), name_(name) {}
+
+  // The step's name, then a blank and the file's name when there is one.
+  std::string text() const;
+
+ private:
+  std::string_view step_;
+  std::string_view name_;
+};
 
 // Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
 // grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
@@ -19,23 +38,26 @@ class TextReader {
   // The next line: up to a CR that ends it (a LF right after it taken as well), a byte 26 or the
   // end of the file. A LF not right after a CR stays in the line, and so does a CR right after
   // such a LF. Bytes 0 are dropped.
-  std::string readLine(const std::string& location);
+  std::string readLine(const StepLocation& location);
+  // The same line into `line`, which is emptied first and keeps its storage, so a loop reading
+  // every line of a file into one string allocates only when a line is longer than any before.
+  void readLine(std::string& line, const StepLocation& location);
   // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
   // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,
   // blanks, tabs and LFs at its start and blanks at its end removed. After it, blanks are
   // skipped, then a comma, or a CR with a LF right after it, is taken.
-  std::string readItem(const std::string& location);
+  std::string readItem(const StepLocation& location);
   // True when the next byte is the end of the file or a byte 26; takes nothing.
-  bool atEnd(const std::string& location);
+  bool atEnd(const StepLocation& location);
 
  private:
   static constexpr int kEnd = -1;
   // The next byte, or kEnd at the end of the data; refills the buffer as needed.
-  int peek(const std::string& location);
+  int peek(const StepLocation& location);
   // Takes the byte that peek() gave.
   void take() { ++position_; }
   // Fills the buffer when it is used up; false at the end of the file.
-  bool fill(const std::string& location);
+  bool fill(const StepLocation& location);
 
   ReadStream& stream_;
   std::array<char, 64 * 1024> buffer_{};

@@ -106,6 +106,60 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadRuleTest,
                                   std::to_string(std::get<1>(param.param));
                          });
 
+// A line is scanned many bytes at a time, so each byte the rules look at, and each control or
+// high byte they do not, must come out the same wherever it stands: at every place within and
+// across the scanned blocks, and against the edge of a buffer filled a few bytes at a time. (At
+// the very start of the data the table above has them.)
+struct ByteCase {
+  const char* name;
+  char byte;
+  std::string rest;    // the first line after the text before the byte
+  std::string second;  // the next read
+};
+
+// Octal escapes, so that the 'b' after a byte is not read as more of its hex digits.
+const ByteCase kByteCases[] = {
+    {"CarriageReturn", '\r', "", "b"},
+    {"LineFeed", '\n', "\nb", "z"},
+    {"Zero", '\0', "b", "z"},
+    {"EndOfData", '\032', "", "past"},
+    {"Tab", '\t', "\tb", "z"},
+    {"Escape", '\033', "\033b", "z"},
+    {"Control31", '\037', "\037b", "z"},
+    {"Blank", ' ', " b", "z"},
+    {"High128", '\200', "\200b", "z"},
+    {"High255", '\377', "\377b", "z"},
+};
+
+TEST(TextReaderTest, EveryByteIsReadByItsRuleWhereverItStands) {
+  for (const ByteCase& c : kByteCases) {
+    for (std::size_t offset = 1; offset <= 50; ++offset) {
+      for (std::size_t chunk : {1u, 7u, 4096u}) {
+        const std::string before(offset, 'a');
+        MemoryStream stream(before + c.byte + "b\r\nz", chunk);
+        TextReader reader(stream);
+        const std::vector<std::string> results = {perform(reader, 'L'), perform(reader, 'L')};
+        EXPECT_EQ(results, (std::vector<std::string>{before + c.rest, c.second}))
+            << c.name << " after " << offset << " bytes, chunk " << chunk;
+      }
+    }
+  }
+}
+
+TEST(TextReaderTest, ALineReadIntoAStringReplacesItsTextAndKeepsItsStorage) {
+  MemoryStream stream(std::string(300, 'x') + "\r\nshort\r\n", 4096);
+  TextReader reader(stream);
+  std::string line = "stale";
+  reader.readLine(line, "here");
+  EXPECT_EQ(line, std::string(300, 'x'));
+  const std::size_t capacity = line.capacity();
+  reader.readLine(line, "here");
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(line.capacity(), capacity);
+  EXPECT_THROW(reader.readLine(line, "here"), FileError);
+  EXPECT_EQ(line, "");
+}
+
 // A file of `size` bytes of 'x' and a final CR LF, made up as it is read: the reader, not the
 // test, would be the one to hold it.
 class LongLineStream final : public ReadStream {
