@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -87,6 +88,36 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   ASSERT_FALSE(host.keyWaitImages().empty());
   EXPECT_EQ(rowText(host.keyWaitImages().back(), 24), "Hit any key to return to system");
   EXPECT_FALSE(std::filesystem::exists(host.currentDir / "NOWHERE"));
+}
+
+// A personal file that cannot be written ends in the report with the host's message; the closing
+// steps close the slot again, and that must neither retry nor complete the failed append.
+TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItWas) {
+  struct Case {
+    const char* operation;
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"openForAppending", EACCES, "Permission denied"},
+      {"write", ENOSPC, "Disk full"},
+      {"commit", ENOSPC, "Disk full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    FakeHost host;
+    host.writeFile("home/.local/share/tavrin/personal.dat", "B0101     Ann\r\n");
+    host.failures.emplace(c.operation, c.error);
+    host.args = {"add"};
+    type(host, "B0109 Ann");
+    host.keys.push_back("\r");
+    EXPECT_EQ(runProgram(host), 0);
+    const ScreenImage& image = host.lastImage();
+    EXPECT_EQ(rowText(image, 21).rfind(c.message, 0), 0u) << screenText(image);
+    EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
+    EXPECT_EQ(screenText(image).find("Date has been added"), std::string::npos);
+    EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B0101     Ann\r\n");
+  }
 }
 
 TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) {

@@ -190,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"BlanksOnly", "-", "     ", "     \r\n"},
         AppendCase{"LowerCaseKept", "-", "b01091985 x", "b01091985 x\r\n"},
         AppendCase{"LeadingAndTrailingBlanksKept", "-", "  B0109 Ann  ", "  B0109 Ann  \r\n"},
-        AppendCase{"HighBytesKept", "-", "B0109 J\x81rgen \xe1", "B0109 J\x81rgen \xe1\r\n"}),
+        AppendCase{"HighBytesKept", "-", "B0109 J\x81rgen \xe1", "B0109 J\x81rgen \xe1\r\n"},
+        // Keys past 255 characters are refused one by one; the 255 that were taken land whole.
+        AppendCase{"LongestLineAndNoMore", "-", std::string(255, 'x') + "yyy",
+                   std::string(255, 'x') + "\r\n"}),
     [](const ::testing::TestParamInfo<AppendCase>& param) { return param.param.name; });
 
 // Each editing sequence ends with Enter; the text is what reaches the file.
