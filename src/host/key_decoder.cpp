@@ -276,7 +276,9 @@ void KeyDecoder::inUtf8(unsigned char byte) {
   const bool valid = codePoint_ >= kSmallest[utf8Length_] && codePoint_ <= 0x10FFFF &&
                      (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
   std::optional<unsigned char> code = valid ? codeOfGlyph(codePoint_) : std::nullopt;
-  if (code) {
+  // A glyph whose code is below 32 would arrive as a control key (3 is Control-C, 13 Enter,
+  // 27 Esc) rather than as the character typed, so it is refused like one the code page lacks.
+  if (code && *code >= 32) {
     pushCode(*code);
   } else {
     ++refused_;

@@ -124,9 +124,9 @@ TEST(KeyDecoder, EnterBackspaceAndControlKeys) {
 
 TEST(KeyDecoder, Utf8BecomesCodePage437OrIsRefused) {
   KeyDecoder decoder;
-  // é, ─, ☺, then byte by byte ß.
-  EXPECT_EQ(decode(decoder, "\xC3\xA9\xE2\x94\x80\xE2\x98\xBA\xC3"),
-            (std::vector<std::string>{"\x82", "\xC4", "\x01"}));
+  // é, ─, ⌂, then byte by byte ß.
+  EXPECT_EQ(decode(decoder, "\xC3\xA9\xE2\x94\x80\xE2\x8C\x82\xC3"),
+            (std::vector<std::string>{"\x82", "\xC4", "\x7F"}));
   EXPECT_TRUE(decoder.awaitingMore());
   EXPECT_EQ(decode(decoder, "\x9F"), std::vector<std::string>{"\xE1"});
   EXPECT_EQ(decoder.takeRefused(), 0);
@@ -143,6 +143,17 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrIsRefused) {
   decoder.timeout();
   EXPECT_EQ(decoder.takeRefused(), 1);
   EXPECT_FALSE(decoder.awaitingMore());
+}
+
+TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreRefusedNotTakenAsControlKeys) {
+  // ☺ (1), ♥ (3, Control-C), ◘ (8, Backspace), ♪ (13, Enter), ← (27, Esc), ▼ (31).
+  const std::string_view typed[] = {"\xE2\x98\xBA", "\xE2\x99\xA5", "\xE2\x97\x98",
+                                    "\xE2\x99\xAA", "\xE2\x86\x90", "\xE2\x96\xBC"};
+  for (std::string_view glyph : typed) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, std::string(glyph) + "a"), std::vector<std::string>{"a"}) << glyph;
+    EXPECT_EQ(decoder.takeRefused(), 1) << glyph;
+  }
 }
 
 TEST(KeyDecoder, HighBytesAreRefusedOutsideAUtf8Locale) {

@@ -1,0 +1,147 @@
+// Selects arbitrary lines for an arbitrary day and prints the selected ones onto one screen, and
+// checks the rules that hold for any data file: the weekday field picks one weekday, all of them
+// or none; a printed line ends at column 1 in the day-line colours; a line of no kind leaves the
+// screen as it was; and no byte of a line reaches row 25, which lies outside the window.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/console_screen.h"
+#include "daily/day_line.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Lines of a data file never hold a byte 0, so it separates them in the input.
+constexpr char kLineBreak = '\0';
+
+// Nothing but the screen is used here: no keys, no files.
+class ScreenOnlyHost final : public tavrin::Host {
+ public:
+  tavrin::LocalDateTime now() override { return {}; }
+  std::vector<std::string> arguments() override { return {}; }
+  std::vector<std::string> environment() override { return {}; }
+  std::string currentDirectory() override { return "/"; }
+  std::string installedShareDirectory() override { return {}; }
+  void present(const tavrin::ScreenImage&, tavrin::PresentReason) override {}
+  void beep() override {}
+  std::string pollKey() override { return {}; }
+  std::optional<std::string> waitKey() override { return std::nullopt; }
+  void discardTypeahead() override {}
+  void pause(std::chrono::milliseconds) override {}
+  tavrin::HostStatus listDirectory(const std::string&, std::vector<std::string>&) override {
+    return ENOSYS;
+  }
+  tavrin::HostStatus makeDirectory(const std::string&) override { return ENOSYS; }
+  tavrin::HostStatus openForReading(const std::string&,
+                                    std::unique_ptr<tavrin::ReadStream>&) override {
+    return ENOSYS;
+  }
+  tavrin::HostStatus openForReplacing(const std::string&,
+                                      std::unique_ptr<tavrin::WriteStream>&) override {
+    return ENOSYS;
+  }
+  tavrin::HostStatus openForAppending(const std::string&,
+                                      std::unique_ptr<tavrin::WriteStream>&) override {
+    return ENOSYS;
+  }
+};
+
+// The weekday of the run: 0 to 6 mostly, now and then a value no date gives.
+float weekdayOf(std::uint8_t choice) {
+  constexpr float kOdd[] = {2.5F, -1.0F, 7.0F, 8.0F, 1e9F, NAN};
+  if (choice < 7 * 8) return static_cast<float>(choice % 7);
+  return kOdd[choice % 6];
+}
+
+void checkSelection(std::string_view line, std::string_view dateKey, float weekday) {
+  const bool selected = tavrin::selectDayLine(line, dateKey, weekday);
+  if (line.substr(std::min<std::size_t>(1, line.size()), 4) != dateKey) {
+    check(!selected);
+    return;
+  }
+  // A line of the day is shown on one weekday, on every weekday, or never.
+  int days = 0;
+  for (int day = 0; day < 7; ++day) days += tavrin::selectDayLine(line, dateKey, day) ? 1 : 0;
+  check(days == 0 || days == 1 || days == 7);
+  if (line.size() >= 10 && (line[9] == ' ' || line[9] == 'C')) check(days == 7 && selected);
+  if (line.size() >= 10 && (line[9] == '8' || line[9] == '9')) check(days == 0 && !selected);
+  if (weekday >= 0 && weekday <= 6 && weekday == std::floor(weekday)) {
+    check(selected == tavrin::selectDayLine(line, dateKey, static_cast<int>(weekday)));
+  }
+}
+
+bool isDayLineColour(const tavrin::ScreenCell& cell) {
+  return cell.background == 1 && (cell.foreground == 14 || cell.foreground == 12);
+}
+
+void checkPrinting(tavrin::ConsoleScreen& screen, std::string_view line) {
+  const bool continuation = line.size() >= 10 && line[9] == 'C';
+  const bool hasKind = !line.empty() && (line[0] == 'B' || line[0] == 'S');
+  if (!continuation && !hasKind) {
+    // A line of no kind prints nothing at all, not even its line end.
+    const tavrin::ScreenImage before = screen.image();
+    tavrin::printDayLine(screen, line);
+    check(std::memcmp(screen.image().cells.data(), before.cells.data(), sizeof before.cells) == 0);
+    check(screen.cursorRow() == before.cursorRow && screen.cursorColumn() == before.cursorColumn);
+    return;
+  }
+  tavrin::printDayLine(screen, line);
+  // Every printed line ends with its line end, inside the window, back in 14 on 1.
+  check(screen.cursorRow() >= 1 && screen.cursorRow() <= 24);
+  check(screen.cursorColumn() == 1);
+  check(screen.foreground() == 14 && screen.background() == 1);
+}
+
+// The screen starts as blanks in 7 on 0. Whatever a line writes, clears or scrolls into the window
+// takes the day-line colours, so no other cell can appear there; row 25, outside the window, is
+// never touched.
+void checkScreen(const tavrin::ScreenImage& image) {
+  for (int row = 1; row <= tavrin::kScreenRows; ++row) {
+    for (int column = 1; column <= tavrin::kScreenColumns; ++column) {
+      const tavrin::ScreenCell& cell = image.at(row, column);
+      check(cell == tavrin::ScreenCell{} || (row < 25 && isDayLineColour(cell)));
+    }
+  }
+}
+
+// Past this many lines the screen is checked only at the end, which keeps long inputs fast.
+constexpr int kLinesCheckedEach = 4;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const float weekday = weekdayOf(data[0]);
+  const int startRow = 1 + data[1] % 24;
+  const int startColumn = 1 + data[2] % 80;
+  const std::size_t keyLength = std::min<std::size_t>(data[3] % 6, size - 4);
+  const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
+  const std::string_view dateKey = rest.substr(0, keyLength);
+  std::string_view lines = rest.substr(keyLength);
+
+  ScreenOnlyHost host;
+  tavrin::ConsoleScreen screen(host);
+  screen.setColors(7, 0);
+  screen.clearScreen();
+  screen.moveCursor(startRow, startColumn);
+  screen.setColors(14, 1);
+  for (int count = 1;; ++count) {
+    const std::size_t end = lines.find(kLineBreak);
+    const std::string_view line = lines.substr(0, end);
+    checkSelection(line, dateKey, weekday);
+    // Every line is printed, selected or not: the printing rule takes any line it is given.
+    checkPrinting(screen, line);
+    if (count <= kLinesCheckedEach) checkScreen(screen.image());
+    if (end == std::string_view::npos) break;
+    lines.remove_prefix(end + 1);
+  }
+  checkScreen(screen.image());
+  return 0;
+}

@@ -1,0 +1,233 @@
+// Feeds arbitrary bytes to the key decoder with timeouts, clears and well-known keys mixed in, and
+// checks what the decoder promises for any input: every key is one character code or code 0 and
+// a known scan code, no part of an escape sequence or of a UTF-8 character leaks out as a key,
+// and a finished key leaves nothing behind that could spoil the next one.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "host/key_decoder.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The byte that, in the input, introduces a control step instead of being fed: the next byte
+// says which step. Any byte can still be fed through it (step 3).
+constexpr unsigned char kStepMarker = 0xFE;
+
+std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+// Keys with a fixed spelling on a terminal, each fed whole when the decoder waits for nothing.
+struct KnownKey {
+  std::string_view bytes;
+  std::string key;  // empty: the character is refused
+};
+
+const std::array<KnownKey, 16>& knownKeys() {
+  static const std::array<KnownKey, 16> kKeys = {{
+      {"x", "x"},
+      {"\r", "\r"},
+      {"\x7f", "\b"},
+      {"\x1b[A", scan(72)},
+      {"\x1b[1;5D", scan(75)},
+      {"\x1bOH", scan(71)},
+      {"\x1b[3~", scan(83)},
+      {"\x1b[6$", scan(81)},
+      {"\x1b[[C", scan(61)},
+      {"\x1b[24~", scan(134)},
+      {"\x1bq", scan(16)},
+      {"\xC3\xA9", "\x82"},      // é
+      {"\xE2\x94\x80", "\xC4"},  // the box line
+      {"\xE2\x99\xA5", ""},      // ♥, whose code would be Control-C
+      {"\xE2\x86\x90", ""},      // ←, whose code would be Esc
+      {"\xF0\x9F\x98\x80", ""},  // no code page 437 glyph
+  }};
+  return kKeys;
+}
+
+bool isKnownScanCode(unsigned char code) {
+  static const std::set<unsigned char> kCodes = [] {
+    std::set<unsigned char> codes = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 133, 134, 15};
+    for (int code = 59; code <= 68; ++code) codes.insert(static_cast<unsigned char>(code));
+    // Alt with a letter (the three letter rows) or a digit.
+    for (int code = 16; code <= 25; ++code) codes.insert(static_cast<unsigned char>(code));
+    for (int code = 30; code <= 38; ++code) codes.insert(static_cast<unsigned char>(code));
+    for (int code = 44; code <= 50; ++code) codes.insert(static_cast<unsigned char>(code));
+    for (int code = 120; code <= 129; ++code) codes.insert(static_cast<unsigned char>(code));
+    return codes;
+  }();
+  return kCodes.count(code) != 0;
+}
+
+class Harness {
+ public:
+  Harness(tavrin::KeyDecoder::Source source, bool utf8)
+      : decoder_(source, utf8),
+        terminal_(source == tavrin::KeyDecoder::Source::kTerminal),
+        utf8_(utf8) {}
+
+  void feed(unsigned char byte) {
+    ++fed_[byte];
+    // A printable byte inside an escape sequence belongs to it and never becomes a key itself
+    // (inside a UTF-8 character it may: it cuts the character short and counts on its own).
+    const bool inEscape = terminal_ && opening_ == Opening::kEscape && decoder_.awaitingMore();
+    forbidden_ = inEscape && byte >= 0x20 && byte < 0x7F ? byte : -1;
+    decoder_.feed(byte);
+    drain();
+    forbidden_ = -1;
+    if (!decoder_.awaitingMore()) {
+      opening_ = Opening::kNone;
+    } else if (byte == 0x1B) {
+      opening_ = Opening::kEscape;
+    } else if (byte >= 0xC2 && byte <= 0xF4) {
+      opening_ = Opening::kUtf8;
+    }
+  }
+
+  void timeout() {
+    const bool waiting = decoder_.awaitingMore();
+    decoder_.timeout();
+    opening_ = Opening::kNone;
+    check(!decoder_.awaitingMore());
+    if (!waiting) {
+      // With nothing in progress the end of the wait changes nothing.
+      check(!decoder_.takeKey());
+      check(decoder_.takeRefused() == 0);
+    }
+    drain();
+  }
+
+  void clear() {
+    decoder_.clear();
+    opening_ = Opening::kNone;
+    check(!decoder_.awaitingMore());
+    check(!decoder_.takeKey());
+    decoder_.takeRefused();
+  }
+
+  // A whole known key, fed where no sequence is in progress, gives exactly its key and leaves
+  // nothing in progress: whatever came before cannot leak into it.
+  void feedKnown(unsigned char choice) {
+    if (!terminal_) return;
+    if (decoder_.awaitingMore()) timeout();
+    drain();
+    decoder_.takeRefused();
+    const KnownKey& known = knownKeys()[choice % knownKeys().size()];
+    const bool highBytes = static_cast<unsigned char>(known.bytes[0]) >= 0x80;
+    for (char byte : known.bytes) decoder_.feed(static_cast<unsigned char>(byte));
+    check(!decoder_.awaitingMore());
+    const std::optional<std::string> key = decoder_.takeKey();
+    if (highBytes && !utf8_) {
+      check(!key);
+      check(decoder_.takeRefused() == static_cast<int>(known.bytes.size()));
+    } else if (known.key.empty()) {
+      check(!key);
+      check(decoder_.takeRefused() == 1);
+    } else {
+      check(key == known.key);
+      check(decoder_.takeRefused() == 0);
+    }
+    check(!decoder_.takeKey());
+  }
+
+  // Every control key must come from a byte that stands for it: none may be made out of the
+  // inside of a sequence or out of a typed character.
+  void checkControlKeys() const {
+    for (int code = 0; code < 0x80; ++code) {
+      long sources = fed_[code];
+      if (terminal_) {
+        if (code == 13) sources += fed_[10];
+        if (code == 8) sources += fed_[127];
+        if (code == 10 || code == 127) sources = 0;
+        // The house glyph typed in UTF-8 is code 127, a character and not Delete.
+        if (code == 127 && utf8_) continue;
+      } else {
+        if (code == 13) sources += fed_[10];
+        if (code == 10) sources = 0;
+      }
+      check(keysOfCode_[code] <= sources);
+    }
+  }
+
+  void finish() {
+    timeout();
+    checkControlKeys();
+    check(keyCount_ <= totalFed());
+  }
+
+ private:
+  void drain() {
+    while (std::optional<std::string> key = decoder_.takeKey()) {
+      ++keyCount_;
+      if (key->size() == 1) {
+        const auto code = static_cast<unsigned char>((*key)[0]);
+        ++keysOfCode_[code];
+        check(code != forbidden_);
+        // Outside a UTF-8 locale a terminal's high bytes are never keys.
+        if (terminal_ && !utf8_) check(code < 0x80);
+      } else {
+        check(terminal_);
+        check(key->size() == 2 && (*key)[0] == '\0');
+        check(isKnownScanCode(static_cast<unsigned char>((*key)[1])));
+      }
+    }
+    check(decoder_.takeRefused() >= 0);
+  }
+
+  long totalFed() const {
+    long total = 0;
+    for (long count : fed_) total += count;
+    return total;
+  }
+
+  tavrin::KeyDecoder decoder_;
+  bool terminal_;
+  bool utf8_;
+  std::array<long, 256> fed_{};
+  std::array<long, 256> keysOfCode_{};
+  long keyCount_ = 0;
+  // What began the sequence in progress, as far as the bytes fed tell.
+  enum class Opening { kNone, kEscape, kUtf8 };
+  Opening opening_ = Opening::kNone;
+  int forbidden_ = -1;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool raw = (data[0] & 1u) != 0;
+  const bool utf8 = (data[0] & 2u) == 0;
+  Harness harness(
+      raw ? tavrin::KeyDecoder::Source::kRawBytes : tavrin::KeyDecoder::Source::kTerminal, utf8);
+  for (std::size_t i = 1; i < size; ++i) {
+    if (data[i] != kStepMarker || i + 1 == size) {
+      harness.feed(data[i]);
+      continue;
+    }
+    const unsigned char step = data[++i];
+    switch (step % 4) {
+      case 0:
+        harness.timeout();
+        break;
+      case 1:
+        harness.feedKnown(static_cast<unsigned char>(step / 4));
+        break;
+      case 2:
+        harness.clear();
+        break;
+      default:
+        harness.feed(kStepMarker);
+        break;
+    }
+  }
+  harness.finish();
+  return 0;
+}

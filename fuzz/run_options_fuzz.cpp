@@ -1,0 +1,122 @@
+// Reads arbitrary command tails, environments and date texts into the run options, from one raw
+// line and from separate arguments, and checks what holds for any of them.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_options.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Separates the parts of the input: the command line, the date text, then environment entries.
+constexpr char kPartBreak = '\x01';
+
+std::vector<std::string> splitParts(std::string_view input) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = input.find(kPartBreak, start);
+    parts.emplace_back(input.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The data directory a tail without "P=" leaves: the first TAVRIN= entry, or the default.
+std::string dataDirOfEnvironment(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (upper(std::string_view(entry).substr(0, 7)) == "TAVRIN=") return entry.substr(7) + "\\";
+  }
+  return tavrin::kDefaultDataDir;
+}
+
+void checkOptions(const std::string& commandLine, const std::vector<std::string>& environment,
+                  const std::string& date) {
+  const tavrin::RunOptions options = tavrin::readRunOptions(commandLine, environment, date);
+  const std::string& tail = options.commandTail;
+
+  // The tail is the line after its leading blanks, cut at a CR or NUL, in upper case.
+  for (char c : tail) check(!(c >= 'a' && c <= 'z') && c != '\r' && c != '\0');
+  check(tail.empty() || tail.front() != ' ');
+  const std::size_t start = commandLine.find_first_not_of(' ');
+  if (start == std::string::npos) {
+    check(tail.empty());
+  } else {
+    check(upper(commandLine).compare(start, tail.size(), tail) == 0);
+    const std::size_t end = start + tail.size();
+    check(end == commandLine.size() || commandLine[end] == '\r' || commandLine[end] == '\0');
+  }
+
+  check(!options.dataDir.empty() && options.dataDir.back() == '\\');
+  const std::size_t lastP = tail.rfind("P=");
+  if (lastP == std::string::npos) {
+    check(options.dataDir == dataDirOfEnvironment(environment));
+  } else {
+    // The last "P=" takes everything after it, unchanged.
+    check(options.dataDir == tail.substr(lastP + 2) + "\\");
+  }
+
+  check(options.dateKey.size() <= 4);
+  check(options.dateOverride == startsWith(tail, "D="));
+  if (options.dateOverride) {
+    check(options.dateKey == tail.substr(2, 4));
+  } else {
+    // MMDD out of MM-DD-YYYY, whatever the date text holds.
+    const std::string expected =
+        date.substr(0, 2) + (date.size() > 3 ? date.substr(3, 2) : std::string());
+    check(options.dateKey == expected);
+  }
+
+  check(options.featureSelector.size() <= 2);
+  check(options.featureSelectorGiven == startsWith(tail, "/"));
+  if (!options.featureSelectorGiven) check(options.featureSelector.empty());
+  check(options.addMode == startsWith(tail, "ADD"));
+  // Each of these must begin the tail, so at most one of them can take effect.
+  check(int{options.dateOverride} + int{options.featureSelectorGiven} + int{options.addMode} <= 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> parts =
+      splitParts(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string& commandLine = parts[0];
+  const std::string date = parts.size() > 1 ? parts[1] : "03-05-1993";
+  const std::vector<std::string> environment(parts.size() > 2 ? parts.begin() + 2 : parts.end(),
+                                             parts.end());
+  checkOptions(commandLine, environment, date);
+
+  // The same line as separate arguments, split at its blanks: joining them gives it back.
+  std::vector<std::string> arguments;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t blank = commandLine.find(' ', from);
+    arguments.push_back(
+        commandLine.substr(from, blank == std::string::npos ? blank : blank - from));
+    if (blank == std::string::npos) break;
+    from = blank + 1;
+  }
+  const std::string joined = tavrin::commandTailFromArguments(arguments);
+  check(joined == commandLine);
+  checkOptions(joined, environment, date);
+  check(tavrin::commandTailFromArguments({}).empty());
+  return 0;
+}
