@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "features/random_generator.h"
@@ -18,13 +17,7 @@ namespace {
 using ::tavrin::testing::coloursMatch;
 using ::tavrin::testing::screenText;
 
-// The characters of one row of an image, trailing blanks left out.
-std::string rowText(const ScreenImage& image, int row) {
-  std::istringstream lines(screenText(image));
-  std::string line;
-  for (int n = 0; n < row; ++n) std::getline(lines, line);
-  return line;
-}
+using ::tavrin::testing::rowText;
 
 void type(FakeHost& host, const std::string& text) {
   for (char c : text) host.keys.push_back(std::string(1, c));

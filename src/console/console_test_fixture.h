@@ -6,18 +6,9 @@
 
 #include "console/console_screen.h"
 #include "host/fake_host.h"
+#include "tests/support/screen_match.h"
 
 namespace tavrin::testing {
-
-// The characters of one row of an image as they are stored, trailing blanks left out.
-inline std::string rowText(const ScreenImage& image, int row) {
-  std::string line;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    line += static_cast<char>(image.at(row, column).code);
-  }
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
 
 // A screen on a FakeHost, cleared in yellow on blue, for the console's own tests.
 class ConsoleTest : public ::testing::Test {

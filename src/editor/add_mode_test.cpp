@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,12 +113,7 @@ class AddModeTest : public ::testing::Test {
   }
 
   // The characters of one row, trailing blanks left out.
-  std::string rowText(int row) const {
-    std::istringstream lines(screenText(screen_.image()));
-    std::string line;
-    for (int n = 0; n < row; ++n) std::getline(lines, line);
-    return line;
-  }
+  std::string rowText(int row) const { return testing::rowText(screen_.image(), row); }
 
   bool allYellowOnBlue() const { return coloursMatch(screen_.image(), "", {{'y', {14, 1}}}, 'y'); }
 

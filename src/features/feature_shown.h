@@ -4,19 +4,14 @@
 
 #include "features/feature_catalogue.h"
 #include "host/host.h"
+#include "tests/support/screen_match.h"
 
 namespace tavrin::testing {
 
 // For tests: which featured list an image shows, told by its title row. 1 to 16; 0 for a page
 // whose rows 1 to 13 are blank (no list); -1 for anything else.
 inline int featureShownOn(const ScreenImage& image) {
-  const auto rowText = [&image](int row) {
-    std::string text;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      text.push_back(static_cast<char>(image.at(row, column).code));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
+  const auto rowText = [&image](int row) { return testing::rowText(image, row); };
   const auto holding = [](std::string_view text, int column) {
     return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text);
   };

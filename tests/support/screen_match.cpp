@@ -44,6 +44,15 @@ std::string screenText(const ScreenImage& image, int rows) {
   return text;
 }
 
+std::string rowText(const ScreenImage& image, int row) {
+  std::string line;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    line.push_back(static_cast<char>(image.at(row, column).code));
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
 ::testing::AssertionResult screenMatches(const ScreenImage& image, std::string_view expected) {
   const std::vector<std::string> lines = blockLines(expected);
   if (lines.size() > static_cast<std::size_t>(kScreenRows)) {
@@ -53,8 +62,7 @@ std::string screenText(const ScreenImage& image, int rows) {
     const std::string want =
         static_cast<std::size_t>(row) <= lines.size() ? lines[row - 1] : std::string();
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const char wanted =
-          static_cast<std::size_t>(column) <= want.size() ? want[column - 1] : ' ';
+      const char wanted = static_cast<std::size_t>(column) <= want.size() ? want[column - 1] : ' ';
       const char got = shownAs(image.at(row, column).code);
       if (wanted != got) {
         return ::testing::AssertionFailure()
@@ -85,9 +93,9 @@ std::string screenText(const ScreenImage& image, int rows) {
       const ScreenCell& cell = image.at(row, column);
       if (cell.foreground != found->second.first || cell.background != found->second.second) {
         return ::testing::AssertionFailure()
-               << "first colour difference at row " << row << ", column " << column
-               << ": expected " << found->second.first << " on " << found->second.second
-               << " ('" << letter << "'), got " << static_cast<int>(cell.foreground) << " on "
+               << "first colour difference at row " << row << ", column " << column << ": expected "
+               << found->second.first << " on " << found->second.second << " ('" << letter
+               << "'), got " << static_cast<int>(cell.foreground) << " on "
                << static_cast<int>(cell.background) << "\nscreen:\n"
                << screenText(image);
       }

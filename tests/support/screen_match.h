@@ -15,6 +15,9 @@ namespace tavrin::testing {
 // Bytes outside printable ASCII show as '?' except code 196, which shows as '-'.
 std::string screenText(const ScreenImage& image, int rows = kScreenRows);
 
+// The bytes of one row (counted from 1) as the cells hold them, trailing blanks left out.
+std::string rowText(const ScreenImage& image, int row);
+
 // Compares the whole screen with an expected text block: one line per row from row 1, trailing
 // blanks not needed, missing rows blank. A leading newline in `expected` is ignored, so a raw
 // string can start on its own line. On a difference it names the first differing cell.
