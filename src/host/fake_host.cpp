@@ -1,7 +1,7 @@
 #include "host/fake_host.h"
 
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -29,8 +29,7 @@ class FaultyWriteStream final : public WriteStream {
  public:
   FaultyWriteStream(std::unique_ptr<WriteStream> inner,
                     std::multimap<std::string, HostStatus>& failures)
-      : inner_(std::move(inner)), failures_(failures) {
-  }
+      : inner_(std::move(inner)), failures_(failures) {}
   HostStatus write(std::string_view bytes) override {
     if (failed_ != 0) return failed_;
     if ((failed_ = takeFailureFrom(failures_, "write")) != 0) return failed_;

@@ -117,7 +117,8 @@ class Host {
   // Creates one directory (its parent must exist); EEXIST when it is there already.
   virtual HostStatus makeDirectory(const std::string& path) = 0;
   // Opens an existing file for reading from its first byte.
-  virtual HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) = 0;
+  virtual HostStatus openForReading(const std::string& path,
+                                    std::unique_ptr<ReadStream>& stream) = 0;
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
   // over it, so the old content survives any failure.
   virtual HostStatus openForReplacing(const std::string& path,
