@@ -36,16 +36,21 @@ unsigned char altScanCode(unsigned char byte) {
   return 0;
 }
 
-// The scan code of a sequence ending in a letter (xterm and SS3 forms); 0 when unknown.
+// The scan code of a sequence ending in a letter (xterm and SS3 forms); 0 when unknown. rxvt
+// sends its Shift and Control arrows with the lower-case letters.
 unsigned char letterScanCode(unsigned char final) {
   switch (final) {
     case 'A':
+    case 'a':
       return kUp;
     case 'B':
+    case 'b':
       return kDown;
     case 'C':
+    case 'c':
       return kRight;
     case 'D':
+    case 'd':
       return kLeft;
     case 'H':
       return kHome;

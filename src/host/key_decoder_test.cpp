@@ -62,6 +62,8 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
       {"rxvt", "\x1b[3^", scan(83)},
       {"rxvt", "\x1b[12~", scan(60)},
       {"rxvt", "\x1b[2@", scan(82)},
+      {"rxvt", "\x1b[a", scan(72)},
+      {"rxvt", "\x1bOd", scan(75)},
       {"linux", "\x1b[[A", scan(59)},
       {"linux", "\x1b[[C", scan(61)},
       {"linux", "\x1b[[E", scan(63)},

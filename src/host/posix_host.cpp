@@ -185,10 +185,18 @@ HostStatus PosixHost::openForAppending(const std::string& path,
 }
 
 void PosixHost::takeInput(int timeoutMs) {
-  pollfd watched[2] = {{kInput, POLLIN, 0}, {session_->resizeFd(), POLLIN, 0}};
-  const int ready = poll(watched, 2, timeoutMs);
+  // Standard output is watched for errors alone: a pipe whose reader went away, or a terminal
+  // that hung up, ends the run now rather than at the next key that happens to come.
+  pollfd watched[3] = {
+      {kInput, POLLIN, 0}, {session_->resizeFd(), POLLIN, 0}, {outputGone_ ? -1 : kOutput, 0, 0}};
+  const int ready = poll(watched, 3, timeoutMs);
   if (ready < 0) {
     if (errno != EINTR) endInput();
+    return;
+  }
+  if (watched[2].revents != 0) {
+    outputGone_ = true;
+    endInput();
     return;
   }
   if (watched[1].revents != 0) takeResize();

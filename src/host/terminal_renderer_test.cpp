@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,60 @@ TEST(TerminalRenderer, FinishLeavesTheScreenAndGivesTheTerminalBack) {
     EXPECT_EQ(terminal.cursorStyle_, 0);
     EXPECT_TRUE(terminal.autowrap_);
     EXPECT_EQ(terminal.sgrParameters_.back(), 0);
+  }
+}
+
+TEST(TerminalRenderer, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
+  // Sparse edits, runs of a colour, whole repaints and resizes in random order: whatever the
+  // renderer skips or reorders, the terminal must end up showing each image exactly.
+  std::mt19937 random(20240601);
+  auto pick = [&random](int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(random);
+  };
+  for (int run = 0; run < 30; ++run) {
+    const TerminalOptions options{pick(4) != 0, pick(4) != 0};
+    int rows = 25, columns = 80;
+    TestTerminal terminal(rows, columns);
+    TestTerminal* shownOn = &terminal;
+    std::optional<TestTerminal> resized;
+    TerminalRenderer renderer(options, rows, columns);
+    ScreenImage image;
+    for (int frame = 0; frame < 40; ++frame) {
+      if (pick(15) == 0) {
+        rows = 10 + pick(20), columns = 40 + pick(60);
+        TestTerminal grown(rows, columns);
+        grown.scribble();
+        // A resize keeps the terminal's modes: cursor visibility, cursor style, line wrap.
+        grown.cursorVisible_ = shownOn->cursorVisible_;
+        grown.cursorStyle_ = shownOn->cursorStyle_;
+        grown.autowrap_ = shownOn->autowrap_;
+        resized = grown;
+        shownOn = &*resized;
+        renderer.resize(rows, columns);
+      }
+      const int edits = pick(4) == 0 ? 2000 : pick(60);
+      for (int e = 0; e < edits; ++e) {
+        ScreenCell cell{static_cast<unsigned char>(pick(3) == 0 ? ' ' : pick(256)),
+                        static_cast<unsigned char>(pick(16)), static_cast<unsigned char>(pick(8))};
+        const int row = 1 + pick(kScreenRows), column = 1 + pick(kScreenColumns);
+        const int runLength = 1 + pick(8);
+        for (int c = column; c < column + runLength && c <= kScreenColumns; ++c) {
+          image.at(row, c) = cell;
+        }
+      }
+      image.cursorRow = 1 + pick(kScreenRows);
+      image.cursorColumn = 1 + pick(kScreenColumns + 1);
+      image.cursorShape = static_cast<CursorShape>(pick(3));
+      shownOn->replay(renderer.render(image));
+      ASSERT_TRUE(shows(*shownOn, image, rows, columns, options))
+          << "run " << run << " frame " << frame << " on " << rows << "x" << columns;
+      EXPECT_EQ(shownOn->row_, std::min(image.cursorRow, rows));
+      EXPECT_EQ(shownOn->column_, std::min({image.cursorColumn, kScreenColumns, columns}));
+      EXPECT_EQ(shownOn->cursorVisible_, image.cursorShape != CursorShape::kHidden);
+      if (image.cursorShape != CursorShape::kHidden) {
+        EXPECT_EQ(shownOn->cursorStyle_, image.cursorShape == CursorShape::kBlock ? 2 : 4);
+      }
+    }
   }
 }
 

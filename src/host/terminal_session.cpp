@@ -103,6 +103,10 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string restoreB
   sigaction(SIGPIPE, &ignore, &oldPipe_);
   if (rawMode_ || handlerRecord.length > 0) {
     for (int i = 0; i < 4; ++i) {
+      // A signal the parent chose to ignore (nohup, a background job) stays ignored: the run
+      // must not end on a signal that would not have ended it without us.
+      sigaction(kEndingSignals[i], nullptr, &oldEnding_[i]);
+      if (oldEnding_[i].sa_handler == SIG_IGN) continue;
       install(kEndingSignals[i], giveBackAndEnd, SA_RESETHAND, &oldEnding_[i]);
     }
     handlersInstalled_ = true;

@@ -20,7 +20,12 @@ check_screen_and_modes() {
   local tty
   tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
   [ "$(stty -g <"$tty")" != "$(cat "$E2E_DIR/before")" ] || fail "the terminal is not in raw mode"
+  # The cursor is hidden while the program waits for a key.
+  [ "$(cursor_flag)" = 0 ] || fail "the cursor shows during a key wait"
 }
+
+# 1 when the pane shows its cursor, 0 when it is hidden.
+cursor_flag() { tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{cursor_flag}'; }
 
 # A normal run: keys until the run ends.
 start_in_tmux
@@ -33,8 +38,9 @@ done
 wait_for_file "$E2E_DIR/rc"
 [ "$(cat "$E2E_DIR/rc")" = 0 ] || fail "exit status $(cat "$E2E_DIR/rc"), not 0"
 [ "$(cat "$E2E_DIR/after")" = "$(cat "$E2E_DIR/before")" ] || fail "terminal modes not restored"
-# The last screen stays visible after the run.
+# The last screen stays visible after the run, and the cursor shows again.
 screen_text | grep -qF "Press any key..." || fail "the screen did not stay"
+[ "$(cursor_flag)" = 1 ] || fail "the cursor stays hidden after the run"
 stop_tmux
 
 # Killed by SIGTERM while it waits for a key.
@@ -46,4 +52,5 @@ wait_for_file "$E2E_DIR/rc"
 [ "$(cat "$E2E_DIR/rc")" = 143 ] || fail "killed run ended with $(cat "$E2E_DIR/rc"), not by SIGTERM"
 [ "$(cat "$E2E_DIR/after")" = "$(cat "$E2E_DIR/before")" ] ||
   fail "terminal modes not restored after SIGTERM"
+[ "$(cursor_flag)" = 1 ] || fail "the cursor stays hidden after SIGTERM"
 echo "PASS"

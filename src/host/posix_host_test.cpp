@@ -1,0 +1,128 @@
+#include "host/posix_host.h"
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/pseudo_terminal_for_tests.h"
+
+namespace tavrin {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The child's standard input and output, and the descriptors only the parent may hold (the
+// other end of a pipe or the controlling end of a terminal, so that closing them is seen).
+struct ChildFds {
+  int input;
+  int output;
+  std::vector<int> parentOnly;
+};
+
+// Runs `body` with a PosixHost in a child process. The child's exit status is what `body`
+// returns; 124 when it had not ended after `limit` (a hang), and it is then killed. The parent's
+// `whileRunning` acts meanwhile.
+int runHostInChild(const ChildFds& fds, const std::function<int(PosixHost&)>& body,
+                   const std::function<void()>& whileRunning,
+                   milliseconds limit = milliseconds(3000)) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    dup2(fds.input, STDIN_FILENO);
+    dup2(fds.output, STDOUT_FILENO);
+    for (int fd : fds.parentOnly) close(fd);
+    char name[] = "tavrin";
+    char* argv[] = {name, nullptr};
+    char term[] = "TERM=xterm";
+    char lang[] = "LANG=C.UTF-8";
+    char* envp[] = {term, lang, nullptr};
+    int status = 0;
+    {
+      PosixHost host(1, argv, envp);
+      status = body(host);
+    }
+    _exit(status);
+  }
+  whileRunning();
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return 124;
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits for keys until the input ends; the exit status says whether it ended (0) or a key came.
+int waitUntilInputEnds(PosixHost& host) { return host.waitKey() ? 1 : 0; }
+
+TEST(PosixHost, KeyWaitEndsWhenTheOutputPipeLosesItsReader) {
+  PseudoTerminal keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const int status =
+      runHostInChild({keyboard.terminal, pipeEnds[1], {pipeEnds[0], keyboard.controller}},
+                     waitUntilInputEnds, [&] {
+                       close(pipeEnds[1]);
+                       std::this_thread::sleep_for(milliseconds(100));
+                       close(pipeEnds[0]);
+                     });
+  EXPECT_EQ(status, 0) << "124 is a key wait that never ended";
+}
+
+TEST(PosixHost, KeyWaitEndsWhenTheTerminalHangsUp) {
+  // The failed read of a terminal that hung up ends the wait at once and for good: later waits
+  // end too, and none spins on it.
+  PseudoTerminal keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  const int status = runHostInChild(
+      {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
+      [](PosixHost& host) {
+        const bool ended = !host.waitKey() && !host.waitKey() && host.pollKey().empty();
+        return ended ? 0 : 1;
+      },
+      [&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        close(keyboard.controller);
+        keyboard.controller = -1;
+      });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(PosixHost, TypedKeysArriveWholeAcrossReads) {
+  // A UTF-8 character and an arrow, each split over two writes, then a lone Esc and Enter.
+  PseudoTerminal keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  const int status = runHostInChild(
+      {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
+      [](PosixHost& host) {
+        const std::string expected[] = {"\x82", std::string{'\0', 72}, "\x1b", "\r"};
+        for (const std::string& key : expected) {
+          if (host.waitKey() != key) return 1;
+        }
+        return 0;
+      },
+      [&] {
+        for (std::string_view part : {"\xC3", "\xA9", "\x1b[", "A", "\x1b", "\r"}) {
+          std::this_thread::sleep_for(milliseconds(part == "\r" ? 120 : 15));
+          if (write(keyboard.controller, part.data(), part.size()) < 0) return;
+        }
+      });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace tavrin

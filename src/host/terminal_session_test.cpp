@@ -1,0 +1,92 @@
+#include "host/terminal_session.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/pseudo_terminal_for_tests.h"
+
+namespace tavrin {
+namespace {
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+void (*handlerOf(int signal))(int) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  return current.sa_handler;
+}
+
+TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  const termios before = pty.modes();
+  {
+    TerminalSession session(pty.terminal, pty.terminal, "", false);
+    EXPECT_TRUE(session.rawMode());
+    const termios raw = pty.modes();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    // Output processing stays, so a line end written as LF still starts its line.
+    EXPECT_EQ(raw.c_oflag, before.c_oflag);
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+  }
+  EXPECT_TRUE(sameModes(pty.modes(), before));
+  EXPECT_EQ(handlerOf(SIGPIPE), SIG_DFL);
+  EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL);
+}
+
+TEST(TerminalSession, EndingSignalGivesTheTerminalBackThenEndsTheProcess) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ready());
+    const termios before = pty.modes();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // No core file for SIGQUIT: only the way the child ended matters.
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      TerminalSession session(pty.terminal, pty.terminal, "RESTORED", false);
+      raise(signal);
+      _exit(99);  // not reached when the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << strsignal(signal) << ", status " << status;
+    EXPECT_NE(pty.drain().find("RESTORED"), std::string::npos) << strsignal(signal);
+    EXPECT_TRUE(sameModes(pty.modes(), before)) << strsignal(signal);
+  }
+}
+
+TEST(TerminalSession, SignalsTheParentIgnoredStayIgnored) {
+  // As under nohup: a hang-up must not end the run, which then ends on the failed read instead.
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old {};
+  sigaction(SIGHUP, &ignore, &old);
+  {
+    TerminalSession session(pty.terminal, pty.terminal, "x", false);
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+    EXPECT_NE(handlerOf(SIGTERM), SIG_DFL);
+  }
+  EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+  sigaction(SIGHUP, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace tavrin
