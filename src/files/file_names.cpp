@@ -231,6 +231,15 @@ std::optional<FailureKind> makeDirectories(Host& host, const std::string& path) 
   }
 }
 
+// Where a name without a drive letter starts. When the host cannot tell its current directory
+// (it was removed), "." leaves the answer to the host: an empty base would put the name at the
+// root of the file system.
+std::string hostBase(Host& host, const ParsedName& parsed) {
+  if (parsed.absolute) return "/";
+  std::string current = host.currentDirectory();
+  return current.empty() ? "." : current;
+}
+
 // The path found, after the check that the host can hold it.
 std::string acceptedPath(const Walk& walk, const std::string& name) {
   if (walk.failure) throw FileError(*walk.failure, name);
@@ -245,7 +254,7 @@ FileNames::FileNames(Host& host) : host_(host) {}
 std::string FileNames::pathForReading(const std::string& name) const {
   const ParsedName parsed = parseName(name);
   if (!parsed.dataDrive) {
-    const std::string base = parsed.absolute ? "/" : host_.currentDirectory();
+    const std::string base = hostBase(host_, parsed);
     return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kRead), name);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
@@ -268,7 +277,7 @@ std::string FileNames::pathForReading(const std::string& name) const {
 std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
   if (!parsed.dataDrive) {
-    const std::string base = parsed.absolute ? "/" : host_.currentDirectory();
+    const std::string base = hostBase(host_, parsed);
     return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kWrite), name);
   }
   const std::optional<std::string> home = dataHome(host_);

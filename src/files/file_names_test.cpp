@@ -109,6 +109,13 @@ TEST_F(FileNamesTest, ElsewhereNothingIsCreated) {
   EXPECT_EQ(readFailure("plain\\x"), FailureKind::kPathNotFound) << "a file is no directory";
 }
 
+TEST_F(FileNamesTest, ACurrentDirectoryTheHostCannotTellNeverPutsANameAtTheRoot) {
+  host_.currentDir.clear();
+  EXPECT_EQ(names_.pathForWriting("tt.log"), "./tt.log");
+  EXPECT_EQ(writeFailure("no-such-dir\\tt.log"), FailureKind::kPathNotFound);
+  EXPECT_EQ(names_.pathForWriting("\\tt.log"), "/tt.log") << "an absolute name stays absolute";
+}
+
 TEST_F(FileNamesTest, ASeparatorFirstIsAnAbsolutePathAndDotsMeanWhatTheHostSays) {
   host_.writeFile("abs/F.txt", "");
   EXPECT_EQ(names_.pathForReading(at("abs/f.txt")), at("abs/F.txt"));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "console/run_failure.h"
@@ -158,6 +160,107 @@ TEST(TextReaderTest, ALineReadIntoAStringReplacesItsTextAndKeepsItsStorage) {
   EXPECT_EQ(line.capacity(), capacity);
   EXPECT_THROW(reader.readLine(line, "here"), FileError);
   EXPECT_EQ(line, "");
+}
+
+// The reading rules applied one byte at a time to a whole file in memory, written from the rules
+// and not from the reader: what the buffered, block-scanning reader gives must agree with it.
+class ReferenceReader {
+ public:
+  explicit ReferenceReader(const std::string& bytes) : data_(bytes.substr(0, bytes.find('\x1a'))) {}
+
+  bool atEnd() const { return position_ >= data_.size(); }
+
+  std::optional<std::string> line() {
+    if (atEnd()) return std::nullopt;
+    std::string line;
+    bool afterLineFeed = false;
+    while (!atEnd()) {
+      const char byte = data_[position_++];
+      if (byte == '\0') continue;
+      if (byte == '\r' && !afterLineFeed) {
+        if (next() == '\n') ++position_;
+        return line;
+      }
+      line += byte;
+      afterLineFeed = byte == '\n';
+    }
+    return line;
+  }
+
+  std::optional<std::string> item() {
+    while (next() == ' ') ++position_;
+    if (atEnd()) return std::nullopt;
+    std::string item;
+    if (next() == '"') {
+      ++position_;
+      while (!atEnd() && next() != '"') item += data_[position_++];
+      if (next() == '"') ++position_;
+    } else {
+      bool afterLineFeed = false;
+      while (!atEnd() && next() != ',' && !(next() == '\r' && !afterLineFeed)) {
+        const char byte = data_[position_++];
+        afterLineFeed = byte == '\n';
+        if (byte != '\n' && byte != '\r') item += byte;
+      }
+      item.erase(0, item.find_first_not_of(" \t"));
+      item.erase(item.find_last_not_of(' ') + 1);
+    }
+    while (next() == ' ') ++position_;
+    if (next() == ',') {
+      ++position_;
+    } else if (next() == '\r') {
+      ++position_;
+      if (next() == '\n') ++position_;
+    }
+    return item;
+  }
+
+ private:
+  // The next byte, or a byte that no rule looks at when nothing is left.
+  char next() const { return atEnd() ? 'x' : data_[position_]; }
+
+  std::string data_;
+  std::size_t position_ = 0;
+};
+
+// Random files made mostly of the bytes the rules look at, with runs of plain text long enough for
+// the block scan, handed out in random chunks; every file up to twice the reader's buffer, so
+// that its refills land anywhere.
+TEST(TextReaderTest, AgreesWithAByteByByteReadingOfRandomFiles) {
+  const std::string special("\r\n\0\x1a \t\",\x1f\x80\xff", 11);
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t size = round % 40 == 0 ? 140000 : random() % 600;
+    std::string bytes;
+    while (bytes.size() < size) {
+      if (random() % 3 == 0) {
+        bytes += special[random() % special.size()];
+      } else {
+        bytes.append(random() % 40, static_cast<char>('a' + random() % 3));
+      }
+    }
+    // A byte 26 only now and then, or most files would end after a few bytes.
+    if (round % 4 != 0) std::replace(bytes.begin(), bytes.end(), '\x1a', '\x1b');
+    const std::size_t chunks[] = {1, 2, 3, 15, 16, 17, 100, 65536, 1u << 20};
+    const std::size_t chunk = chunks[random() % std::size(chunks)];
+
+    MemoryStream stream(bytes, chunk);
+    TextReader reader(stream);
+    ReferenceReader reference(bytes);
+    for (int step = 0; step <= static_cast<int>(size) + 1; ++step) {
+      const char operation = "LIE"[random() % 3];
+      std::string expected;
+      if (operation == 'E') {
+        expected = reference.atEnd() ? "end" : "more";
+      } else {
+        expected = (operation == 'L' ? reference.line() : reference.item()).value_or("past");
+      }
+      ASSERT_EQ(perform(reader, operation), expected)
+          << "round " << round << ", step " << step << ", operation " << operation << ", chunk "
+          << chunk;
+      if (expected == "past") break;
+    }
+  }
 }
 
 // A file of `size` bytes of 'x' and a final CR LF, made up as it is read: the reader, not the

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -25,6 +26,9 @@ constexpr std::size_t kReplaceBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kNewDirectoryMode = 0777;
 constexpr int kTempNameAttempts = 100;
+constexpr mode_t kPermissionBits = 0777;
+// A temporary name adds a dot before the target's name and ".NNNNNNNN.tmp" after it.
+constexpr std::size_t kMaxTempBaseBytes = NAME_MAX - 14;
 
 // Runs a system call again while a signal interrupts it; gives its last result.
 template <typename Call>
@@ -247,12 +251,15 @@ class AppendingStream final : public WriteStream {
 };
 
 // Whether the file at `path` exists and may not be written by this process; a replacement would
-// otherwise slip past a read-only file by renaming over it.
-HostStatus checkReplaceable(const std::string& path) {
+// otherwise slip past a read-only file by renaming over it. `permissions` gets an existing file's
+// permission bits, which its replacement takes over.
+HostStatus checkReplaceable(const std::string& path, std::optional<mode_t>& permissions) {
+  permissions.reset();
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  permissions = info.st_mode & kPermissionBits;
   return 0;
 }
 
@@ -270,7 +277,9 @@ std::string linkTarget(const std::string& path) {
 std::string temporaryName(const std::string& path, std::mt19937_64& random) {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Cut short so that the temporary name fits in a directory entry whenever the target's does.
+  const std::string base =
+      (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxTempBaseBytes);
   return directory + "." + base + "." + std::to_string(random() % 100000000) + ".tmp";
 }
 
@@ -318,7 +327,8 @@ HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& 
 
 HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream) {
   const std::string target = linkTarget(path);
-  if (HostStatus status = checkReplaceable(target)) return status;
+  std::optional<mode_t> permissions;
+  if (HostStatus status = checkReplaceable(target, permissions)) return status;
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     const std::string tempPath = temporaryName(target, random);
@@ -326,7 +336,10 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
       return ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     });
     if (fd >= 0) {
-      stream = std::make_unique<ReplacingStream>(fd, tempPath, target);
+      auto replacing = std::make_unique<ReplacingStream>(fd, tempPath, target);
+      // Before any byte is written, so a private file's new content is never open to others.
+      if (permissions && ::fchmod(fd, *permissions) != 0) return errno;
+      stream = std::move(replacing);
       return 0;
     }
     if (errno != EEXIST) return errno;

@@ -138,6 +138,32 @@ TEST_F(PosixFilesTest, NewFileTakesTheUmaskAndALinkStaysALink) {
   EXPECT_EQ(host_.readFile("real"), "new");
 }
 
+TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissions) {
+  host_.writeFile("private", "old");
+  fs::permissions(host_.root() / "private", fs::perms::owner_read | fs::perms::owner_write);
+  const mode_t old = ::umask(022);
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("private"), stream), 0);
+  ::umask(old);
+  EXPECT_EQ(stream->write("new"), 0);
+  ASSERT_EQ(stream->commit(), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("private").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "a private file must not become readable by others";
+  EXPECT_EQ(host_.readFile("private"), "new");
+}
+
+TEST_F(PosixFilesTest, ANameOfTheLongestLengthCanBeReplaced) {
+  const std::string name(255, 'n');
+  host_.writeFile("dir/" + name, "old");
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/" + name), stream), 0);
+  EXPECT_EQ(stream->write("new"), 0);
+  ASSERT_EQ(stream->commit(), 0);
+  EXPECT_EQ(host_.readFile("dir/" + name), "new");
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{name}));
+}
+
 TEST_F(PosixFilesTest, ReplacingRefusesADirectoryAndAMissingParent) {
   fs::create_directory(host_.root() / "adir");
   std::unique_ptr<WriteStream> stream;
