@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing TAVRIN needs, only those that are missing.
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tmux faketime clang
-          libclang-rt-14-dev python3 calendar mandoc groff-base man-db dpkg-dev file locales)
+          clang-format libclang-rt-14-dev python3 calendar mandoc groff-base man-db dpkg-dev file
+          locales)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
