@@ -11,47 +11,17 @@
 
 #include "console/console_screen.h"
 #include "daily/day_line.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 // Lines of a data file never hold a byte 0, so it separates them in the input.
 constexpr char kLineBreak = '\0';
 
 // Nothing but the screen is used here: no keys, no files.
-class ScreenOnlyHost final : public tavrin::Host {
- public:
-  tavrin::LocalDateTime now() override { return {}; }
-  std::vector<std::string> arguments() override { return {}; }
-  std::vector<std::string> environment() override { return {}; }
-  std::string currentDirectory() override { return "/"; }
-  std::string installedShareDirectory() override { return {}; }
-  void present(const tavrin::ScreenImage&, tavrin::PresentReason) override {}
-  void beep() override {}
-  std::string pollKey() override { return {}; }
-  std::optional<std::string> waitKey() override { return std::nullopt; }
-  void discardTypeahead() override {}
-  void pause(std::chrono::milliseconds) override {}
-  tavrin::HostStatus listDirectory(const std::string&, std::vector<std::string>&) override {
-    return ENOSYS;
-  }
-  tavrin::HostStatus makeDirectory(const std::string&) override { return ENOSYS; }
-  tavrin::HostStatus openForReading(const std::string&,
-                                    std::unique_ptr<tavrin::ReadStream>&) override {
-    return ENOSYS;
-  }
-  tavrin::HostStatus openForReplacing(const std::string&,
-                                      std::unique_ptr<tavrin::WriteStream>&) override {
-    return ENOSYS;
-  }
-  tavrin::HostStatus openForAppending(const std::string&,
-                                      std::unique_ptr<tavrin::WriteStream>&) override {
-    return ENOSYS;
-  }
-};
+using ScreenOnlyHost = tavrin::fuzz::NullHost;
 
 // The weekday of the run: 0 to 6 mostly, now and then a value no date gives.
 float weekdayOf(std::uint8_t choice) {

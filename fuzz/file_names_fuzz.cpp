@@ -11,15 +11,14 @@
 
 #include "console/run_failure.h"
 #include "files/file_names.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 // A host with a few directories in memory; nothing else is used by the name mapping.
-class TreeHost final : public tavrin::Host {
+class TreeHost final : public tavrin::fuzz::NullHost {
  public:
   TreeHost() {
     directories_["/"] = {"home", "usr", "cwd"};
@@ -35,19 +34,11 @@ class TreeHost final : public tavrin::Host {
     directories_["/cwd/Sub"] = {"a.txt"};
   }
 
-  tavrin::LocalDateTime now() override { return {}; }
-  std::vector<std::string> arguments() override { return {}; }
   std::vector<std::string> environment() override {
     return {"HOME=/home/u", "XDG_DATA_DIRS=/usr/share::rel"};
   }
   std::string currentDirectory() override { return "/cwd"; }
   std::string installedShareDirectory() override { return "/opt/share"; }
-  void present(const tavrin::ScreenImage&, tavrin::PresentReason) override {}
-  void beep() override {}
-  std::string pollKey() override { return {}; }
-  std::optional<std::string> waitKey() override { return std::nullopt; }
-  void discardTypeahead() override {}
-  void pause(std::chrono::milliseconds) override {}
 
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
@@ -66,18 +57,6 @@ class TreeHost final : public tavrin::Host {
     found->second.insert(path.substr(slash + 1));
     directories_[path];
     return 0;
-  }
-  tavrin::HostStatus openForReading(const std::string&,
-                                    std::unique_ptr<tavrin::ReadStream>&) override {
-    return ENOSYS;
-  }
-  tavrin::HostStatus openForReplacing(const std::string&,
-                                      std::unique_ptr<tavrin::WriteStream>&) override {
-    return ENOSYS;
-  }
-  tavrin::HostStatus openForAppending(const std::string&,
-                                      std::unique_ptr<tavrin::WriteStream>&) override {
-    return ENOSYS;
   }
 
  private:

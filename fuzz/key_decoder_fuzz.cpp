@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "host/key_decoder.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 // The byte that, in the input, introduces a control step instead of being fed: the next byte
 // says which step. Any byte can still be fed through it (step 3).

@@ -9,12 +9,11 @@
 #include <string>
 
 #include "console/number_text.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 

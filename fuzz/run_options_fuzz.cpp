@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "app/run_options.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 // Separates the parts of the input: the command line, the date text, then environment entries.
 constexpr char kPartBreak = '\x01';

@@ -9,6 +9,7 @@
 
 #include "console/run_failure.h"
 #include "files/text_reader.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ class MemoryStream final : public tavrin::ReadStream {
   std::size_t offset_ = 0;
 };
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using tavrin::fuzz::check;
 
 // Every result of one pass over the file with the given choice of operations; "#end" and
 // "#past" stand for an end test that said true and for "Input past end of file".

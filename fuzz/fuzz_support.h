@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tavrin::fuzz {
+
+// A broken promise is a finding: abort, so that the fuzzer keeps the input.
+inline void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A host that has nothing: no clock, no keys, no files. Targets override what they use.
+class NullHost : public Host {
+ public:
+  LocalDateTime now() override { return {}; }
+  std::vector<std::string> arguments() override { return {}; }
+  std::vector<std::string> environment() override { return {}; }
+  std::string currentDirectory() override { return "/"; }
+  std::string installedShareDirectory() override { return {}; }
+  void present(const ScreenImage&, PresentReason) override {}
+  void beep() override {}
+  std::string pollKey() override { return {}; }
+  std::optional<std::string> waitKey() override { return std::nullopt; }
+  void discardTypeahead() override {}
+  void pause(std::chrono::milliseconds) override {}
+  HostStatus listDirectory(const std::string&, std::vector<std::string>&) override {
+    return ENOSYS;
+  }
+  HostStatus makeDirectory(const std::string&) override { return ENOSYS; }
+  HostStatus openForReading(const std::string&, std::unique_ptr<ReadStream>&) override {
+    return ENOSYS;
+  }
+  HostStatus openForReplacing(const std::string&, std::unique_ptr<WriteStream>&) override {
+    return ENOSYS;
+  }
+  HostStatus openForAppending(const std::string&, std::unique_ptr<WriteStream>&) override {
+    return ENOSYS;
+  }
+};
+
+}  // namespace tavrin::fuzz
