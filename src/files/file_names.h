@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "console/run_failure.h"
 #include "host/host.h"
@@ -14,7 +16,10 @@ namespace tavrin {
 // host path; any other name is relative to the current directory. Backslashes and slashes both
 // separate parts; "." and ".." mean what they mean on the host. Each part is matched without
 // regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
-// program's spelling. The environment is read through the host on each call.
+// program's spelling. The environment is read through the host on each call. A part is looked up
+// by its exact spelling first; a directory is listed only when that finds nothing, and each
+// directory at most once in the life of the object (one run): a listing made before the program
+// created something in that directory is dropped.
 class FileNames {
  public:
   explicit FileNames(Host& host);
@@ -31,6 +36,8 @@ class FileNames {
 
  private:
   Host& host_;
+  // The directories listed so far, by host path, with their names.
+  mutable std::map<std::string, std::vector<std::string>> listings_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:

@@ -106,24 +106,6 @@ HostStatus syncDescriptor(int fd) {
   return retryInterrupted([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-// The directory part of a path, for the temporary file that must lie beside the target.
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Flushes a directory's entries, so that a rename in it survives a crash. Best effort: some file
-// systems refuse to sync a directory, and the rename has happened either way.
-void syncDirectory(const std::string& directory) {
-  const int fd = retryInterrupted(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  FileDescriptor owner(fd);
-  syncDescriptor(fd);
-}
-
 class PosixReadStream final : public ReadStream {
  public:
   explicit PosixReadStream(int fd) : fd_(fd) {}
@@ -157,8 +139,10 @@ class ReplacingStream final : public WriteStream {
 
   HostStatus commit() override {
     if (done_) return EBADF;
+    // Not flushed to disk: a replaced file is the rotation state, whose loss in a crash costs a
+    // step of the rotation, while a flush would cost every run a disk round trip. Other runs
+    // still see the old content or the whole new one, never a torn file.
     HostStatus status = failed_ != 0 ? failed_ : flush();
-    if (status == 0) status = syncDescriptor(fd_.get());
     if (HostStatus closed = fd_.reset(); status == 0) status = closed;
     if (status == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) status = errno;
     if (status != 0) {
@@ -166,7 +150,6 @@ class ReplacingStream final : public WriteStream {
       return status;
     }
     done_ = true;
-    syncDirectory(directoryOf(targetPath_));
     return 0;
   }
 
@@ -284,6 +267,14 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 }
 
 }  // namespace
+
+HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
+  isDirectory = false;
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &info, 0) != 0) return errno;
+  isDirectory = S_ISDIR(info.st_mode);
+  return 0;
+}
 
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();

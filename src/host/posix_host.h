@@ -41,6 +41,7 @@ class PosixHost final : public Host {
   // or a file has no typeahead: it is the script of the run, and nothing of it is dropped.
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
@@ -83,6 +84,8 @@ class PosixHost final : public Host {
   std::optional<ScreenImage> lastImage_;
   std::optional<std::string> lastText_;
   bool sawEnd_ = false;
+  // The installed share directory, once it has been worked out.
+  std::optional<std::string> installedShare_;
 };
 
 }  // namespace tavrin
