@@ -99,10 +99,18 @@ void DataFile::readTextLine(std::string& line) {
   });
 }
 
-std::string DataFile::readTextItem() {
+bool DataFile::readTextLineWithKey(std::string& line, const LineKey& key) {
+  return trap_.run([&] {
+    line.clear();
+    const StepLocation where = location("readTextLine");
+    return reader(where, FailureKind::kInputPastEndOfFile).readLineWithKey(line, key, where);
+  });
+}
+
+std::string DataFile::readTextItem(std::size_t limit) {
   return trap_.run([&] {
     const StepLocation where = location("readTextItem");
-    return reader(where, FailureKind::kInputPastEndOfFile).readItem(where);
+    return reader(where, FailureKind::kInputPastEndOfFile).readItem(where, limit);
   });
 }
 

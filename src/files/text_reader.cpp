@@ -1,5 +1,6 @@
 #include "files/text_reader.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "console/run_failure.h"
@@ -66,13 +67,18 @@ std::string StepLocation::text() const {
   return location;
 }
 
-TextReader::TextReader(ReadStream& stream) : stream_(stream) {}
+bool keyMatches(std::string_view line, const LineKey& key) {
+  return line.substr(std::min(key.offset, line.size()), key.length) == key.value;
+}
+
+TextReader::TextReader(ReadStream& stream)
+    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 bool TextReader::fill(const StepLocation& location) {
   if (position_ < length_) return true;
   if (endOfFile_) return false;
   std::size_t got = 0;
-  if (HostStatus status = stream_.read(buffer_.data(), buffer_.size(), got)) {
+  if (HostStatus status = stream_.read(buffer_.get(), kBufferSize, got)) {
     throw FileError(failureForErrno(status), location.text());
   }
   position_ = 0;
@@ -98,35 +104,88 @@ std::string TextReader::readLine(const StepLocation& location) {
 void TextReader::readLine(std::string& line, const StepLocation& location) {
   line.clear();
   if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
+  takeLine(line, nullptr, location);
+}
+
+bool TextReader::readLineWithKey(std::string& line, const LineKey& key,
+                                 const StepLocation& location) {
+  line.clear();
+  if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
+  // Most lines lie whole in the buffer and end in a CR with nothing before it that the rules
+  // look at: such a line is exactly the bytes before its CR, and is looked at where it lies.
+  const char* start = buffer_.get() + position_;
+  const char* end = buffer_.get() + length_;
+  const char* stop = findLineStop(start, end);
+  if (stop == end || *stop != kCarriageReturn) return takeLine(line, &key, location);
+  const std::string_view whole(start, static_cast<std::size_t>(stop - start));
+  const bool kept = keyMatches(whole, key);
+  if (kept) line.assign(whole);
+  position_ += whole.size() + 1;
+  if (peek(location) == kLineFeed) take();
+  return kept;
+}
+
+bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocation& location) {
   // Whether the last byte taken into this line was a line feed: a CR right after one is text.
   bool afterLineFeed = false;
+  // With a key, the line is kept until it holds the key's characters and they differ; from then
+  // on its bytes are only passed over.
+  bool decided = key == nullptr;
+  bool kept = true;
+  const std::size_t decisive = key == nullptr ? 0 : key->offset + key->length;
+  auto keep = [&](const char* from, std::size_t count) {
+    if (!kept) return;
+    if (!decided) {
+      const std::size_t room = decisive - line.size();
+      if (count < room) {
+        line.append(from, count);
+        return;
+      }
+      line.append(from, room);
+      decided = true;
+      kept = keyMatches(line, *key);
+      if (!kept) {
+        line.clear();
+        return;
+      }
+      from += room;
+      count -= room;
+    }
+    line.append(from, count);
+  };
   for (;;) {
     // The bytes up to the next one the rules look at are taken as one run; a 100 MB line stays
     // quick.
-    if (!fill(location)) return;
-    const char* start = buffer_.data() + position_;
-    const char* end = buffer_.data() + length_;
+    if (!fill(location)) break;
+    const char* start = buffer_.get() + position_;
+    const char* end = buffer_.get() + length_;
     const char* stop = findLineStop(start, end);
     if (stop != start) {
-      line.append(start, stop);
+      keep(start, static_cast<std::size_t>(stop - start));
       afterLineFeed = false;
       position_ += static_cast<std::size_t>(stop - start);
       if (stop == end) continue;
     }
     const char byte = *stop;
-    if (byte == kEndOfData) return;
+    if (byte == kEndOfData) break;
     take();
     if (byte == 0) continue;
     if (byte == kCarriageReturn && !afterLineFeed) {
       if (peek(location) == kLineFeed) take();
-      return;
+      break;
     }
-    line.push_back(byte);
+    keep(&byte, 1);
     afterLineFeed = byte == kLineFeed;
   }
+  // A line shorter than its key's place is kept or not by what it has.
+  if (!decided && !keyMatches(line, *key)) {
+    line.clear();
+    return false;
+  }
+  return kept;
 }
 
-std::string TextReader::readItem(const StepLocation& location) {
+std::string TextReader::readItem(const StepLocation& location, std::size_t limit) {
   while (peek(location) == kBlank) take();
   if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
 
@@ -134,6 +193,7 @@ std::string TextReader::readItem(const StepLocation& location) {
   if (peek(location) == kQuote) {
     take();
     for (int byte = peek(location); byte != kEnd && byte != kQuote; byte = peek(location)) {
+      if (item.size() == limit) return item;
       item.push_back(static_cast<char>(byte));
       take();
     }
@@ -141,6 +201,10 @@ std::string TextReader::readItem(const StepLocation& location) {
   } else {
     bool afterLineFeed = false;
     for (int byte = peek(location); byte != kEnd && byte != kComma; byte = peek(location)) {
+      if (item.size() == limit) {
+        trimTrailingBlanks(item);
+        return item;
+      }
       if (byte == kCarriageReturn && !afterLineFeed) break;
       take();
       afterLineFeed = byte == kLineFeed;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +27,17 @@ class StepLocation {
   std::string_view name_;
 };
 
+// Where a line's key lies and what it must be: the line's characters from `offset` (counted from
+// 0), as many of the next `length` as the line has, equal `value`.
+struct LineKey {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string_view value;
+};
+
+// Whether a line's key is the one asked for.
+bool keyMatches(std::string_view line, const LineKey& key);
+
 // Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
 // grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
 // throws FileError with the given location: "Input past end of file" when nothing is left, and
@@ -42,11 +53,17 @@ class TextReader {
   // The same line into `line`, which is emptied first and keeps its storage, so a loop reading
   // every line of a file into one string allocates only when a line is longer than any before.
   void readLine(std::string& line, const StepLocation& location);
+  // The next line into `line`, as readLine reads it, when its key matches; true then. Any other
+  // line is passed over by the same rules without being kept (at most its first offset + length
+  // characters ever are), `line` is left empty and the result is false. A line that lies whole in
+  // the buffer is looked at where it lies and copied only when its key matches.
+  bool readLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
   // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
   // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,
   // blanks, tabs and LFs at its start and blanks at its end removed. After it, blanks are
-  // skipped, then a comma, or a CR with a LF right after it, is taken.
-  std::string readItem(const StepLocation& location);
+  // skipped, then a comma, or a CR with a LF right after it, is taken. An item is cut after
+  // `limit` bytes and the rest of it is left unread, so an endless one cannot fill memory.
+  std::string readItem(const StepLocation& location, std::size_t limit = std::string::npos);
   // True when the next byte is the end of the file or a byte 26; takes nothing.
   bool atEnd(const StepLocation& location);
 
@@ -58,9 +75,14 @@ class TextReader {
   void take() { ++position_; }
   // Fills the buffer when it is used up; false at the end of the file.
   bool fill(const StepLocation& location);
+  // The rest of the line, byte run by byte run, across refills; with a key, what is kept of a
+  // line whose key differs stops there. Gives whether the line was kept.
+  bool takeLine(std::string& line, const LineKey* key, const StepLocation& location);
 
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   ReadStream& stream_;
-  std::array<char, 64 * 1024> buffer_{};
+  // Left uninitialised: every byte is read into before it is looked at.
+  std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool endOfFile_ = false;
