@@ -5,6 +5,7 @@
 #include <climits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -147,31 +148,36 @@ struct Walk {
   std::optional<FailureKind> failure;
 };
 
-using Listings = std::map<std::string, std::vector<std::string>>;
-
-// The host and the listings a run has made, which every look-up shares.
+// The host and what the run has learned of it, which every look-up shares.
 struct Lookup {
   Host& host;
-  Listings& listings;
+  std::map<std::string, DirectoryListing>& listings;
+  std::set<std::string>& found;
 };
 
-// The names in `directory`, listed on the first call only; a listing that fails is not kept.
+// Lists `directory` on the first call only and gives the listing's status; `names` points at
+// its names when it is 0. A directory that is missing stays missing for the run (unless the
+// program makes it); another failure is not kept, and is asked again next time.
 HostStatus listOnce(Lookup& lookup, const std::string& directory,
                     const std::vector<std::string>*& names) {
-  auto found = lookup.listings.find(directory);
-  if (found == lookup.listings.end()) {
-    std::vector<std::string> listed;
-    if (HostStatus status = lookup.host.listDirectory(directory, listed)) return status;
-    found = lookup.listings.emplace(directory, std::move(listed)).first;
+  auto known = lookup.listings.find(directory);
+  if (known == lookup.listings.end()) {
+    DirectoryListing listing;
+    listing.status = lookup.host.listDirectory(directory, listing.names);
+    if (listing.status != 0 && listing.status != ENOENT && listing.status != ENOTDIR) {
+      return listing.status;
+    }
+    known = lookup.listings.emplace(directory, std::move(listing)).first;
   }
-  names = &found->second;
-  return 0;
+  names = &known->second.names;
+  return known->second.status;
 }
 
-// Makes one directory and drops its parent's listing, which no longer tells what is there.
+// Makes one directory. What was learned of it and of its parent no longer holds.
 HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   lookup.listings.erase(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
+  lookup.listings.erase(path);
   return lookup.host.makeDirectory(path);
 }
 
@@ -180,17 +186,29 @@ HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
 // the directory's order). The spelling as given when the host cannot tell for another reason than
 // a missing entry (a directory that may be searched but not read), so that the host itself
 // decides; nullopt for missing, with `directoryMissing` telling whether the directory itself is.
+// A directory on the way (not `last`) is taken from a listing the run has already made: the
+// program makes directories only through FileNames, which keeps the listings true. The file
+// itself is always looked up, for the program creates files.
 std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directory,
-                                      const std::string& part, bool& directoryMissing) {
+                                      const std::string& part, bool last,
+                                      bool& directoryMissing) {
   directoryMissing = false;
-  bool isDirectory = false;
-  const HostStatus exact = lookup.host.lookUpPath(joinPath(directory, part), isDirectory);
-  if (exact == 0) return part;
-  if (exact == ENOTDIR) {
-    directoryMissing = true;
-    return std::nullopt;
+  const std::string exactPath = joinPath(directory, part);
+  if (lookup.found.count(exactPath) != 0) return part;
+  const bool listed = lookup.listings.count(directory) != 0;
+  if (last || !listed) {
+    bool isDirectory = false;
+    const HostStatus exact = lookup.host.lookUpPath(exactPath, isDirectory);
+    if (exact == 0) {
+      lookup.found.insert(exactPath);
+      return part;
+    }
+    if (exact == ENOTDIR) {
+      directoryMissing = true;
+      return std::nullopt;
+    }
+    if (exact != ENOENT) return part;
   }
-  if (exact != ENOENT) return part;
   const std::vector<std::string>* names = nullptr;
   if (HostStatus status = listOnce(lookup, directory, names)) {
     if (status == ENOENT || status == ENOTDIR) {
@@ -199,6 +217,7 @@ std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directo
     }
     return part;
   }
+  if (std::find(names->begin(), names->end(), part) != names->end()) return part;
   std::optional<std::string> best;
   for (const std::string& entry : *names) {
     if (sameIgnoringCase(entry, part) && (!best || entry < *best)) best = entry;
@@ -224,7 +243,8 @@ Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::s
       continue;
     }
     bool directoryMissing = false;
-    std::optional<std::string> entry = matchEntry(lookup, walk.path, part, directoryMissing);
+    std::optional<std::string> entry =
+        matchEntry(lookup, walk.path, part, last, directoryMissing);
     if (directoryMissing) {
       walk.failure = FailureKind::kPathNotFound;
       return walk;
@@ -294,7 +314,7 @@ FileNames::FileNames(Host& host) : host_(host) {}
 
 std::string FileNames::pathForReading(const std::string& name) const {
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, listings_};
+  Lookup lookup{host_, listings_, found_};
   if (!parsed.dataDrive) {
     const std::string base = hostBase(host_, parsed);
     return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kRead), name);
@@ -318,7 +338,7 @@ std::string FileNames::pathForReading(const std::string& name) const {
 
 std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, listings_};
+  Lookup lookup{host_, listings_, found_};
   if (!parsed.dataDrive) {
     const std::string base = hostBase(host_, parsed);
     return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kWrite), name);

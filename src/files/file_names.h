@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,12 @@
 #include "host/host.h"
 
 namespace tavrin {
+
+// A directory's names as a run listed them; `status` ENOENT or ENOTDIR when it is missing.
+struct DirectoryListing {
+  HostStatus status = 0;
+  std::vector<std::string> names;
+};
 
 // Maps the program's DOS-style names onto host paths. A name with a drive letter lies on the data
 // drive: below the user's data home ($XDG_DATA_HOME, default ~/.local/share), layered for reading
@@ -36,8 +43,10 @@ class FileNames {
 
  private:
   Host& host_;
-  // The directories listed so far, by host path, with their names.
-  mutable std::map<std::string, std::vector<std::string>> listings_;
+  // What this run has learned of the host's directories, so that nothing is asked twice: the
+  // directories listed so far by host path, and the paths found to exist.
+  mutable std::map<std::string, DirectoryListing> listings_;
+  mutable std::set<std::string> found_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:

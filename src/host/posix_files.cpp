@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 namespace tavrin::posix_files {
 namespace {
@@ -48,6 +49,8 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
   int get() const { return fd_; }
+  // Hands the descriptor on: it is no longer closed here.
+  int release() { return std::exchange(fd_, -1); }
   // Closes the descriptor; gives the errno of a failing close, or 0. A close is never retried:
   // after EINTR the descriptor is already gone on Linux.
   HostStatus reset() {
@@ -108,17 +111,24 @@ HostStatus syncDescriptor(int fd) {
 
 class PosixReadStream final : public ReadStream {
  public:
-  explicit PosixReadStream(int fd) : fd_(fd) {}
+  // `regularFile`: the descriptor is known to be a regular file.
+  PosixReadStream(int fd, bool regularFile) : fd_(fd), regularFile_(regularFile) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
+    // A read of a regular file comes back short only at its end, so the read that would find
+    // the end is saved: a small file costs one read, not two.
+    if (atEnd_) return 0;
     const ssize_t result = retryInterrupted([&] { return ::read(fd_.get(), buffer, capacity); });
     if (result < 0) return errno;
     got = static_cast<std::size_t>(result);
+    if (got < capacity && regularFile_) atEnd_ = true;
     return 0;
   }
 
  private:
   FileDescriptor fd_;
+  bool regularFile_;
+  bool atEnd_ = false;
 };
 
 // Writes into a temporary file beside the target and renames it over the target on commit, so
@@ -308,11 +318,11 @@ HostStatus makeDirectory(const std::string& path) {
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
   const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return errno;
-  auto reader = std::make_unique<PosixReadStream>(fd);
+  FileDescriptor owner(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  stream = std::move(reader);
+  stream = std::make_unique<PosixReadStream>(owner.release(), S_ISREG(info.st_mode));
   return 0;
 }
 

@@ -109,9 +109,13 @@ std::vector<std::string> PosixHost::arguments() { return arguments_; }
 std::vector<std::string> PosixHost::environment() { return environment_; }
 
 std::string PosixHost::currentDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? std::string() : path.string();
+  // Asked once: the program never changes its directory, and every bare name asks for it.
+  if (!currentDirectory_) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    currentDirectory_ = error ? std::string() : path.string();
+  }
+  return *currentDirectory_;
 }
 
 std::string PosixHost::installedShareDirectory() {

@@ -84,8 +84,9 @@ class PosixHost final : public Host {
   std::optional<ScreenImage> lastImage_;
   std::optional<std::string> lastText_;
   bool sawEnd_ = false;
-  // The installed share directory, once it has been worked out.
+  // The installed share directory and the current directory, once they have been worked out.
   std::optional<std::string> installedShare_;
+  std::optional<std::string> currentDirectory_;
 };
 
 }  // namespace tavrin
