@@ -61,11 +61,8 @@ void runDayPass(int pass, DayListing& listing) {
   std::string current;
   const LineKey key = dayLineKey(listing.dateKey);
   files.openDataFile(fileName, FileMode::kReading);
-  while (!files.atEndOfFile()) {
-    if (files.readTextLineWithKey(current, key) &&
-        selectDayLine(current, listing.dateKey, listing.weekday)) {
-      selected.push_back(current);
-    }
+  while (files.readNextLineWithKey(current, key)) {
+    if (selectDayLine(current, listing.dateKey, listing.weekday)) selected.push_back(current);
   }
   files.closeDataFile();
   listing.dataFileName = listing.dataDir + "personal.dat";

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <span>
 
 #include "console/number_text.h"
 #include "files/text_reader.h"
@@ -48,7 +49,13 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
         status = host_.openForReading(names_.pathForReading(name), file->input);
-        if (status == 0) file->reader.emplace(*file->input);
+        if (status == 0) {
+          if (!readBuffer_) {
+            readBuffer_ = std::make_unique_for_overwrite<char[]>(TextReader::kBufferSize);
+          }
+          file->reader.emplace(*file->input,
+                               std::span<char>(readBuffer_.get(), TextReader::kBufferSize));
+        }
       } else if (mode == FileMode::kWriting) {
         status = host_.openForReplacing(names_.pathForWriting(name), file->output);
       } else {
@@ -99,11 +106,11 @@ void DataFile::readTextLine(std::string& line) {
   });
 }
 
-bool DataFile::readTextLineWithKey(std::string& line, const LineKey& key) {
+bool DataFile::readNextLineWithKey(std::string& line, const LineKey& key) {
   return trap_.run([&] {
     line.clear();
     const StepLocation where = location("readTextLine");
-    return reader(where, FailureKind::kInputPastEndOfFile).readLineWithKey(line, key, where);
+    return reader(where, FailureKind::kInputPastEndOfFile).nextLineWithKey(line, key, where);
   });
 }
 

@@ -41,9 +41,10 @@ class DataFile {
   // The same line into `line`, which is emptied first and keeps its storage: a loop over a whole
   // file reads it with no allocation per line. Failures as readTextLine.
   void readTextLine(std::string& line);
-  // The next line into `line` when its key matches (true); any other line is passed over without
-  // being kept, leaving `line` empty (false). Failures as readTextLine.
-  bool readTextLineWithKey(std::string& line, const LineKey& key);
+  // The next line whose key matches, into `line` (true); the lines before it are passed over
+  // without being kept. False, with `line` empty, when the data ends first. Failures as
+  // readTextLine, but the end of the data is no failure.
+  bool readNextLineWithKey(std::string& line, const LineKey& key);
   // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say; cut
   // after `limit` bytes, the rest left unread. Failures as readTextLine.
   std::string readTextItem(std::size_t limit = std::string::npos);
@@ -84,6 +85,8 @@ class DataFile {
   ErrorTrap& trap_;
   const FileNames& names_;
   std::unique_ptr<Open> open_;
+  // The read buffer every file opened for reading shares, made at the first.
+  std::unique_ptr<char[]> readBuffer_;
 };
 
 }  // namespace tavrin

@@ -190,8 +190,7 @@ HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
 // program makes directories only through FileNames, which keeps the listings true. The file
 // itself is always looked up, for the program creates files.
 std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directory,
-                                      const std::string& part, bool last,
-                                      bool& directoryMissing) {
+                                      const std::string& part, bool last, bool& directoryMissing) {
   directoryMissing = false;
   const std::string exactPath = joinPath(directory, part);
   if (lookup.found.count(exactPath) != 0) return part;
@@ -243,8 +242,7 @@ Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::s
       continue;
     }
     bool directoryMissing = false;
-    std::optional<std::string> entry =
-        matchEntry(lookup, walk.path, part, last, directoryMissing);
+    std::optional<std::string> entry = matchEntry(lookup, walk.path, part, last, directoryMissing);
     if (directoryMissing) {
       walk.failure = FailureKind::kPathNotFound;
       return walk;

@@ -35,7 +35,9 @@ class FileNamesTest : public ::testing::Test {
   }
   // The path a new run would find: a run keeps what it learned of the directories, so a change
   // made from outside shows in the next one.
-  std::string pathInNewRun(const std::string& name) { return FileNames(host_).pathForReading(name); }
+  std::string pathInNewRun(const std::string& name) {
+    return FileNames(host_).pathForReading(name);
+  }
   std::optional<FailureKind> writeFailure(const std::string& name) {
     try {
       names_.pathForWriting(name);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "console/run_failure.h"
 #include "files/file_names.h"
@@ -56,6 +58,70 @@ const char* findLineStop(const char* from, const char* to) {
   return from;
 }
 
+// Where the bytes that matter to the line rules lie in 64 bytes: bit i of a mask stands for byte
+// i. `others` marks the bytes 0 and 26.
+struct BlockMasks {
+  std::uint64_t carriageReturns = 0;
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t others = 0;
+};
+
+constexpr std::ptrdiff_t kMaskedBlock = 64;
+
+#if defined(__SSE2__)
+// The bytes of 16 that equal one value, as 16 bits.
+inline std::uint64_t matching(__m128i bytes, char value) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
+}
+
+// The masks of 16 bytes, moved to their place among 64.
+inline void addMasks(const char* from, int shift, BlockMasks& masks) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  masks.carriageReturns |= matching(bytes, kCarriageReturn) << shift;
+  masks.lineFeeds |= matching(bytes, kLineFeed) << shift;
+  masks.others |= (matching(bytes, 0) | matching(bytes, kEndOfData)) << shift;
+}
+#endif
+
+BlockMasks blockMasks(const char* from) {
+  BlockMasks masks;
+#if defined(__SSE2__)
+  addMasks(from, 0, masks);
+  addMasks(from + 16, 16, masks);
+  addMasks(from + 32, 32, masks);
+  addMasks(from + 48, 48, masks);
+#else
+  for (int i = 0; i < kMaskedBlock; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (from[i] == kCarriageReturn) masks.carriageReturns |= bit;
+    if (from[i] == kLineFeed) masks.lineFeeds |= bit;
+    if (from[i] == 0 || from[i] == kEndOfData) masks.others |= bit;
+  }
+#endif
+  return masks;
+}
+
+// A key test for the inner loop: a key of four bytes, as the date key is, is compared as one
+// word; any other through keyMatches.
+class KeyTest {
+ public:
+  explicit KeyTest(const LineKey& key)
+      : key_(key), word_(key.length == 4 && key.value.size() == 4) {
+    if (word_) std::memcpy(&value_, key.value.data(), 4);
+  }
+  bool operator()(std::string_view line) const {
+    if (!word_ || line.size() < key_.offset + 4) return keyMatches(line, key_);
+    std::uint32_t part;
+    std::memcpy(&part, line.data() + key_.offset, 4);
+    return part == value_;
+  }
+
+ private:
+  const LineKey& key_;
+  bool word_;
+  std::uint32_t value_ = 0;
+};
+
 }  // namespace
 
 std::string StepLocation::text() const {
@@ -67,18 +133,19 @@ std::string StepLocation::text() const {
   return location;
 }
 
-bool keyMatches(std::string_view line, const LineKey& key) {
-  return line.substr(std::min(key.offset, line.size()), key.length) == key.value;
-}
-
 TextReader::TextReader(ReadStream& stream)
-    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : stream_(stream),
+      ownBuffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
+      buffer_(ownBuffer_.get(), kBufferSize) {}
+
+TextReader::TextReader(ReadStream& stream, std::span<char> buffer)
+    : stream_(stream), buffer_(buffer) {}
 
 bool TextReader::fill(const StepLocation& location) {
   if (position_ < length_) return true;
   if (endOfFile_) return false;
   std::size_t got = 0;
-  if (HostStatus status = stream_.read(buffer_.get(), kBufferSize, got)) {
+  if (HostStatus status = stream_.read(buffer_.data(), buffer_.size(), got)) {
     throw FileError(failureForErrno(status), location.text());
   }
   position_ = 0;
@@ -113,8 +180,8 @@ bool TextReader::readLineWithKey(std::string& line, const LineKey& key,
   if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
   // Most lines lie whole in the buffer and end in a CR with nothing before it that the rules
   // look at: such a line is exactly the bytes before its CR, and is looked at where it lies.
-  const char* start = buffer_.get() + position_;
-  const char* end = buffer_.get() + length_;
+  const char* start = buffer_.data() + position_;
+  const char* end = buffer_.data() + length_;
   const char* stop = findLineStop(start, end);
   if (stop == end || *stop != kCarriageReturn) return takeLine(line, &key, location);
   const std::string_view whole(start, static_cast<std::size_t>(stop - start));
@@ -123,6 +190,64 @@ bool TextReader::readLineWithKey(std::string& line, const LineKey& key,
   position_ += whole.size() + 1;
   if (peek(location) == kLineFeed) take();
   return kept;
+}
+
+bool TextReader::nextLineWithKey(std::string& line, const LineKey& key,
+                                 const StepLocation& location) {
+  line.clear();
+  const KeyTest matches(key);
+  for (;;) {
+    if (atEnd(location)) return false;
+    const char* start = buffer_.data() + position_;
+    const char* const end = buffer_.data() + length_;
+    // The listing's inner loop over every line of a file. Where a stretch of 64 bytes holds no
+    // byte 0 or 26 and no LF but the one right after a CR, its lines are exactly the runs between
+    // its CRs: they are found from the block's masks, each looked at where it lies. Only a line
+    // whose key matches is copied.
+    bool matched = false;
+    std::uint64_t afterCarriageReturn = 0;  // whether the byte before the block is a CR
+    for (const char* block = start; !matched && end - block >= kMaskedBlock;
+         block += kMaskedBlock) {
+      const BlockMasks masks = blockMasks(block);
+      const std::uint64_t pairedLineFeeds =
+          masks.lineFeeds & ((masks.carriageReturns << 1) | afterCarriageReturn);
+      const std::uint64_t trouble = masks.others | (masks.lineFeeds & ~pairedLineFeeds);
+      // The line ends before the first trouble; the line holding it is read by the full rules.
+      std::uint64_t lineEnds = masks.carriageReturns;
+      if (trouble != 0) lineEnds &= (trouble & (~trouble + 1)) - 1;
+      for (; lineEnds != 0 && !matched; lineEnds &= lineEnds - 1) {
+        const char* carriageReturn = block + std::countr_zero(lineEnds);
+        const std::string_view whole(start, static_cast<std::size_t>(carriageReturn - start));
+        matched = matches(whole);
+        if (matched) line.assign(whole);
+        start = carriageReturn + 1;
+        if (start != end && *start == kLineFeed) ++start;
+      }
+      if (trouble != 0) break;
+      afterCarriageReturn = masks.carriageReturns >> (kMaskedBlock - 1);
+    }
+    if (!matched) {
+      // What is left of the buffer: whole lines ended by a CR with nothing before it that the
+      // rules look at, one by one.
+      for (;;) {
+        const char* stop = findLineStop(start, end);
+        if (stop == end || *stop != kCarriageReturn) break;
+        const std::string_view whole(start, static_cast<std::size_t>(stop - start));
+        matched = matches(whole);
+        if (matched) line.assign(whole);
+        start = stop + 1;
+        if (start != end && *start == kLineFeed) ++start;
+        if (matched || start == end) break;
+      }
+    }
+    position_ = static_cast<std::size_t>(start - buffer_.data());
+    // A CR last in the buffer may have its LF first in the next read.
+    if (start == end && end[-1] == kCarriageReturn && peek(location) == kLineFeed) take();
+    if (matched) return true;
+    if (atEnd(location)) return false;
+    // A line that the loops above cannot take, or one that goes on past the buffer.
+    if (readLineWithKey(line, key, location)) return true;
+  }
 }
 
 bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocation& location) {
@@ -157,8 +282,8 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
     // The bytes up to the next one the rules look at are taken as one run; a 100 MB line stays
     // quick.
     if (!fill(location)) break;
-    const char* start = buffer_.get() + position_;
-    const char* end = buffer_.get() + length_;
+    const char* start = buffer_.data() + position_;
+    const char* end = buffer_.data() + length_;
     const char* stop = findLineStop(start, end);
     if (stop != start) {
       keep(start, static_cast<std::size_t>(stop - start));

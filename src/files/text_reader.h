@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,17 @@ struct LineKey {
   std::string_view value;
 };
 
-// Whether a line's key is the one asked for.
-bool keyMatches(std::string_view line, const LineKey& key);
+// Whether a line's key is the one asked for. Inline and byte by byte rather than through memcmp:
+// a key is a few bytes, and the listing asks this for every line of a file.
+inline bool keyMatches(std::string_view line, const LineKey& key) {
+  const std::size_t from = key.offset < line.size() ? key.offset : line.size();
+  const std::size_t length = line.size() - from < key.length ? line.size() - from : key.length;
+  if (length != key.value.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[from + i] != key.value[i]) return false;
+  }
+  return true;
+}
 
 // Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
 // grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
@@ -44,7 +54,14 @@ bool keyMatches(std::string_view line, const LineKey& key);
 // the failure of the stream's errno when a read fails.
 class TextReader {
  public:
+  // The size of a read buffer.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Reads through a buffer of its own.
   explicit TextReader(ReadStream& stream);
+  // Reads through `buffer`, which must outlive the reader and may be handed from one reader to
+  // the next: a run that opens several files allocates one buffer.
+  TextReader(ReadStream& stream, std::span<char> buffer);
 
   // The next line: up to a CR that ends it (a LF right after it taken as well), a byte 26 or the
   // end of the file. A LF not right after a CR stays in the line, and so does a CR right after
@@ -58,6 +75,10 @@ class TextReader {
   // characters ever are), `line` is left empty and the result is false. A line that lies whole in
   // the buffer is looked at where it lies and copied only when its key matches.
   bool readLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
+  // Passes over the lines whose key differs, as readLineWithKey does, and gives the next one
+  // whose key matches in `line`; false, with `line` empty, when the data ends first. The lines
+  // passed over that lie whole in the buffer are looked at in one loop, where they lie.
+  bool nextLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
   // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
   // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,
   // blanks, tabs and LFs at its start and blanks at its end removed. After it, blanks are
@@ -79,10 +100,10 @@ class TextReader {
   // line whose key differs stops there. Gives whether the line was kept.
   bool takeLine(std::string& line, const LineKey* key, const StepLocation& location);
 
-  static constexpr std::size_t kBufferSize = 64 * 1024;
   ReadStream& stream_;
   // Left uninitialised: every byte is read into before it is looked at.
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> ownBuffer_;
+  std::span<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool endOfFile_ = false;

@@ -25,6 +25,8 @@ constexpr off_t kAppendScanLength = 128;
 // Bytes a replacement keeps in memory before they go to its temporary file.
 constexpr std::size_t kReplaceBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
+// Room for the entries of a directory listing read at once.
+constexpr std::size_t kListingBufferSize = 32 * 1024;
 constexpr mode_t kNewDirectoryMode = 0777;
 constexpr int kTempNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
@@ -288,26 +290,25 @@ HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
 
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
-  DIR* directory = nullptr;
+  // Read with getdents64 straight into one buffer: opendir would add a stat, and every run lists
+  // a few directories while it looks its names up.
+  const int fd =
+      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return errno;
+  FileDescriptor directory(fd);
+  alignas(dirent64) std::array<char, kListingBufferSize> buffer;
   for (;;) {
-    directory = ::opendir(path.c_str());
-    if (directory != nullptr || errno != EINTR) break;
-  }
-  if (directory == nullptr) return errno;
-  HostStatus status = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) {
-      status = errno;
-      break;
+    const ssize_t got =
+        retryInterrupted([&] { return ::getdents64(fd, buffer.data(), buffer.size()); });
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+      offset += entry->d_reclen;
     }
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
   }
-  ::closedir(directory);
-  return status;
 }
 
 HostStatus makeDirectory(const std::string& path) {
