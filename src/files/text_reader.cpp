@@ -69,27 +69,33 @@ struct BlockMasks {
 constexpr std::ptrdiff_t kMaskedBlock = 64;
 
 #if defined(__SSE2__)
-// The bytes of 16 that equal one value, as 16 bits.
-inline std::uint64_t matching(__m128i bytes, char value) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
-}
-
-// The masks of 16 bytes, moved to their place among 64.
-inline void addMasks(const char* from, int shift, BlockMasks& masks) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  masks.carriageReturns |= matching(bytes, kCarriageReturn) << shift;
-  masks.lineFeeds |= matching(bytes, kLineFeed) << shift;
-  masks.others |= (matching(bytes, 0) | matching(bytes, kEndOfData)) << shift;
+// The bits of the bytes of 16 that are all ones, moved to their place among 64.
+inline std::uint64_t bitsOf(__m128i matches, int shift) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))) << shift;
 }
 #endif
 
 BlockMasks blockMasks(const char* from) {
   BlockMasks masks;
 #if defined(__SSE2__)
-  addMasks(from, 0, masks);
-  addMasks(from + 16, 16, masks);
-  addMasks(from + 32, 32, masks);
-  addMasks(from + 48, 48, masks);
+  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
+  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+  const __m128i endOfData = _mm_set1_epi8(kEndOfData);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i parts[4];
+  __m128i others[4];
+  __m128i anyOther = zero;
+  for (int i = 0; i < 4; ++i) {
+    parts[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+    masks.carriageReturns |= bitsOf(_mm_cmpeq_epi8(parts[i], carriageReturn), 16 * i);
+    masks.lineFeeds |= bitsOf(_mm_cmpeq_epi8(parts[i], lineFeed), 16 * i);
+    others[i] = _mm_or_si128(_mm_cmpeq_epi8(parts[i], zero), _mm_cmpeq_epi8(parts[i], endOfData));
+    anyOther = _mm_or_si128(anyOther, others[i]);
+  }
+  // Bytes 0 and 26 are rare: where they are is worked out only when there is one.
+  if (_mm_movemask_epi8(anyOther) != 0) {
+    for (int i = 0; i < 4; ++i) masks.others |= bitsOf(others[i], 16 * i);
+  }
 #else
   for (int i = 0; i < kMaskedBlock; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
