@@ -445,6 +445,8 @@ HostStatus publishWithoutReplacing(const std::string& tempPath, const std::strin
 // made `target` first.
 HostStatus copyUp(int source, const std::string& target, const LockFile& lock, int& fd,
                   bool& locked) {
+  // A first add that was killed left its copy behind, and no replace of the file ever sweeps it.
+  removeStaleTemporaries(target);
   int tempFd = -1;
   std::string tempPath;
   if (HostStatus status = createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath)) {

@@ -361,7 +361,10 @@ TEST_F(PosixFilesTest, AnAppendOnlyFileTakesAnAppendUnlessItEndsInAByte26) {
 
 TEST_F(PosixFilesTest, TheFirstAppendCopiesUpTheLowerLayersFile) {
   host_.writeFile("lower/personal.dat", "B0101     Ann\r\n\x1a");
-  fs::create_directory(host_.root() / "home");
+  // What a first add that was killed while copying left behind.
+  host_.writeFile("home/.personal.dat.1234.tmp", "B01");
+  fs::last_write_time(host_.root() / "home/.personal.dat.1234.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(2));
   EXPECT_EQ(append("home/personal.dat", "S0202     Bo\r\n", "lower/personal.dat"), 0);
   EXPECT_EQ(host_.readFile("home/personal.dat"), "B0101     Ann\r\nS0202     Bo\r\n");
   EXPECT_EQ(host_.readFile("lower/personal.dat"), "B0101     Ann\r\n\x1a");
