@@ -213,6 +213,16 @@ def unprivileged(argv):
     return [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
 
 
+def write_repeated(path, start, byte, megabytes, end):
+    """A file of `start`, then `megabytes` MB of one byte, then `end`."""
+    with open(path, "wb") as out:
+        out.write(start)
+        chunk = byte * (1 << 20)
+        for _ in range(megabytes):
+            out.write(chunk)
+        out.write(end)
+
+
 def memory_bounds(tavrin, work, env):
     print("Memory bounded by what a day selects (peak RSS, goal < %.0f MB and the run ends):"
           % GOALS["rss_mb"])
@@ -220,23 +230,15 @@ def memory_bounds(tavrin, work, env):
 
     long_line = os.path.join(work, "longline")
     os.mkdir(long_line)
-    with open(os.path.join(long_line, "Mar.dat"), "wb") as month:
-        month.write(b"S0306     ")
-        chunk = b"x" * (1 << 20)
-        for _ in range(1024):
-            month.write(chunk)
-        month.write(b"\r\nS0305     The line of the day\r\n")
+    write_repeated(os.path.join(long_line, "Mar.dat"), b"S0306     ", b"x", 1024,
+                   b"\r\nS0305     The line of the day\r\n")
     open(os.path.join(long_line, "personal.dat"), "wb").close()
     cases.append(("month file with a 1 GB line", [tavrin, "D=0305"], work,
                   dict(env, TAVRIN=long_line + "/")))
 
     big_state = os.path.join(work, "bigstate")
     os.mkdir(big_state)
-    with open(os.path.join(big_state, "tt.log"), "wb") as state:
-        state.write(b" 3")
-        chunk = b"7" * (1 << 20)
-        for _ in range(100):
-            state.write(chunk)
+    write_repeated(os.path.join(big_state, "tt.log"), b" 3", b"7", 100, b"")
     cases.append(("100 MB tt.log", [tavrin, "D=0705"], big_state, env))
 
     zero_state = os.path.join(work, "zerostate")

@@ -25,16 +25,24 @@ class FileNamesTest : public ::testing::Test {
     host_.env.push_back(variable + "=" + value);
   }
   std::optional<FailureKind> readFailure(const std::string& name) {
+    return readFailureOf(names_, name);
+  }
+  // The same for a new run: a run keeps what it learned of the directories, so a change made
+  // from outside shows in the next one.
+  std::optional<FailureKind> readFailureInNewRun(const std::string& name) {
+    const FileNames names(host_);
+    return readFailureOf(names, name);
+  }
+  std::optional<FailureKind> readFailureOf(const FileNames& names, const std::string& name) {
     try {
-      names_.pathForReading(name);
+      names.pathForReading(name);
     } catch (const FileError& error) {
       EXPECT_EQ(error.location(), name);
       return error.kind();
     }
     return std::nullopt;
   }
-  // The path a new run would find: a run keeps what it learned of the directories, so a change
-  // made from outside shows in the next one.
+  // The path a new run would find.
   std::string pathInNewRun(const std::string& name) {
     return FileNames(host_).pathForReading(name);
   }
@@ -81,12 +89,7 @@ TEST_F(FileNamesTest, ReadingLooksThroughTheLayersInOrder) {
 TEST_F(FileNamesTest, AMissingDataDriveFileIsFileNotFoundWhenSomeLayerHasTheDirectory) {
   EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kPathNotFound);
   fs::create_directories(host_.shareDir / "tavrin");
-  try {
-    pathInNewRun("c:\\tavrin\\Jan.dat");
-    ADD_FAILURE() << "found a file that is not there";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
-  }
+  EXPECT_EQ(readFailureInNewRun("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
 }
 
 TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnce) {
