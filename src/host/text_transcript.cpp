@@ -11,10 +11,12 @@ constexpr int kWindowBottom = 24;
 
 bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
 
-// The last column of a row that holds text; 0 for a blank row.
+// The last column of a row that holds text; 0 for a blank row. Every flush asks this of every
+// row, so it walks the row's cells directly.
 int lastTextColumn(const ScreenImage& image, int row) {
+  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
   int last = kScreenColumns;
-  while (last >= 1 && isBlank(image.at(row, last))) --last;
+  while (last >= 1 && isBlank(cells[last - 1])) --last;
   return last;
 }
 
