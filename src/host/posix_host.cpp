@@ -206,7 +206,7 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   if (step == WholeLineBuilder::Step::kTooLong) {
     line.clear();
     reportOnStandardError("the input line is longer than " + std::to_string(kLongestTypedLine) +
-                          " characters; nothing was taken");
+                          " characters; nothing was added");
     return WholeLine::kTooLong;
   }
   line = builder.take();

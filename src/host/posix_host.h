@@ -46,8 +46,8 @@ class PosixHost final : public Host {
   void beep() override;
   std::string pollKey() override;
   std::optional<std::string> waitKey() override;
-  // On a terminal drops the decoded keys and what the terminal holds unread. Input from a pipe
-  // or a file has no typeahead: it is the script of the run, and nothing of it is dropped.
+  // Drops the decoded keys and what the key terminal holds unread. A standard input that is not
+  // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
   bool waitsForKeys() override;

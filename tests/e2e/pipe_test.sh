@@ -60,7 +60,8 @@ rest=$( (run_isolated ADD >/dev/null; cat) <"$E2E_DIR/lone-cr.txt")
   fail "personal.dat holds $(od -c "$personal")"
 cp "$personal" "$E2E_DIR/personal.before"
 
-# 5. The help text is out before the add mode reads its line.
+# 5. The help text is out before the add mode reads its line, and the add mode ends at the end
+# of its line on an input that stays open.
 mkfifo "$E2E_DIR/line"
 (run_isolated ADD <"$E2E_DIR/line" >"$E2E_DIR/add.txt" 2>&1) &
 adder=$!
@@ -71,10 +72,15 @@ for _ in $(seq 100); do
 done
 grep -qF 'LMMDDYYYYZ<Message>' "$E2E_DIR/add.txt" || fail "the help text was not out before the read"
 grep -q 'Date has been added' "$E2E_DIR/add.txt" && fail "the add mode went on before its line"
+# The writer stays open: the add mode must end at its line's end, not wait for the input's end.
 printf 'S1225     Fifo line\n' >&3
+for _ in $(seq 100); do
+  grep -q 'Date has been added' "$E2E_DIR/add.txt" && break
+  sleep 0.1
+done
+grep -q 'Date has been added' "$E2E_DIR/add.txt" || fail "no confirmation after the FIFO's line"
 exec 3>&-
 wait "$adder" || fail "the add mode from a FIFO ended with $?"
-grep -q 'Date has been added' "$E2E_DIR/add.txt" || fail "no confirmation after the FIFO's line"
 tail -c 21 "$personal" | grep -q 'S1225     Fifo line' || fail "the FIFO's line was not added"
 cp "$personal" "$E2E_DIR/personal.before"
 
@@ -99,6 +105,12 @@ cmp -s "$personal" "$E2E_DIR/personal.before" || fail "an empty line changed per
 run P=nowhere </dev/null
 expect_status 1 "a missing data file"
 grep -qi 'nowhere.*missing' "$E2E_DIR/out.txt" || fail "no missing-file message in the transcript"
+# The untrapped-failure report ends with 1 too, its texts in the transcript once.
+run ADD P=nowhere < <(echo 'B0109     Ann')
+expect_status 1 "an add into a missing directory"
+[ "$(grep -c 'Path not found' "$E2E_DIR/out.txt")" = 1 ] || fail "no failure report, or twice"
+[ "$(grep -c 'Hit any key to return to system' "$E2E_DIR/out.txt")" = 1 ] ||
+  fail "the report's closing text is not there once"
 
 # 8. Standard output that cannot be written: one line on standard error, status 1; a closed
 # output never stops the add mode from taking its line. A reader that left is no failure.
