@@ -401,7 +401,7 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
     } else {
       std::filesystem::create_symlink("/dev/zero", data / c.file);
     }
-    EXPECT_EQ(runProgram(fresh), 0) << what;
+    EXPECT_EQ(runProgram(fresh), kFailedEndStatus) << what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << what;
     EXPECT_TRUE(
