@@ -85,7 +85,7 @@ tail -c 21 "$personal" | grep -q 'S1225     Fifo line' || fail "the FIFO's line 
 cp "$personal" "$E2E_DIR/personal.before"
 
 # 6. What bad input gets: an over-long line and /dev/zero are refused with status 1 and add
-# nothing; a daily run with /dev/zero or /dev/urandom as input ends on its own with 0.
+# nothing; a daily run with /dev/zero, /dev/urandom or an open pipe as input ends on its own.
 run ADD < <(head -c 300 /dev/zero | tr '\0' 'x'; echo)
 expect_status 1 "over-long line"
 grep -q '255 characters' "$E2E_DIR/err.txt" || fail "the over-long line's error names no limit"
@@ -97,6 +97,12 @@ for input in /dev/zero /dev/urandom; do
   run D=0101 P=data <"$input"
   expect_status 0 "a daily run with $input"
 done
+# A pipe that never closes (this script holds its writing end) is never waited on either.
+mkfifo "$E2E_DIR/open-pipe"
+exec 4<>"$E2E_DIR/open-pipe"
+run D=0101 P=data <"$E2E_DIR/open-pipe"
+expect_status 0 "a daily run with a pipe that never closes"
+exec 4>&-
 
 # 7. Exit statuses: an add ended by an empty line 0, a missing data file 1.
 run ADD < <(echo)
