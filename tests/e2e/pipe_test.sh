@@ -136,6 +136,15 @@ set -e
 expect_status 1 "a closed standard output"
 grep -q 'write error' "$E2E_DIR/err.txt" || fail "a closed output was not reported"
 tail -c 18 "$personal" | grep -q 'B0111     Closed' || fail "a closed output lost the line"
+# A daily run with its output closed: the rotation state holds its number and nothing else.
+set +e
+(cd "$E2E_DIR/cwd" && env HOME="$E2E_DIR/home" XDG_DATA_DIRS="$E2E_DIR/xdg" \
+  "$TAVRIN_BIN" D=0101 P=data </dev/null >&- 2>/dev/null)
+status=$?
+set -e
+expect_status 1 "a daily run with a closed output"
+grep -qaE '^ [0-9]+ '$'\r''$' "$E2E_DIR/cwd/tt.log" && [ "$(wc -l <"$E2E_DIR/cwd/tt.log")" = 1 ] ||
+  fail "a closed output's run left tt.log as $(od -c "$E2E_DIR/cwd/tt.log")"
 set +e
 run_isolated D=0101 P=data </dev/null 2>"$E2E_DIR/err.txt" | head -n 1 >/dev/null
 status=${PIPESTATUS[0]}
