@@ -24,6 +24,12 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
 endif()
+# g++'s -Wmaybe-uninitialized guesses from what the optimiser happened to inline, so the same
+# code warns at -Os and not at -O2 (std::optional of a small type is the usual case): it stays a
+# warning, never an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-error=maybe-uninitialized)
+endif()
 
 if(TAVRIN_HARDEN)
   check_pie_supported(LANGUAGES CXX)
