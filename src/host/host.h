@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -57,8 +58,26 @@ enum class PresentReason {
   kEnd,       // the run is over; the image is final
 };
 
+// What is about to happen to the whole window: its top row scrolls off, or the screen is
+// cleared. A host that writes a linear transcript writes out the rows that are leaving.
+enum class ScreenChange { kScroll, kClear };
+
+// How a line read whole came out.
+enum class WholeLine {
+  kRead,     // a line, possibly empty (the input may have ended)
+  kTooLong,  // longer than kLongestTypedLine characters; nothing of it is kept
+};
+
+// The most characters a typed line may hold.
+inline constexpr std::size_t kLongestTypedLine = 255;
+
 // A host call's result: 0 for success, otherwise an errno value.
 using HostStatus = int;
+
+// What opening a data file gives when something other than a regular file stands in its place: a
+// FIFO, a device or a socket (a directory gives EISDIR). Such a file is refused at once, never
+// waited on or read.
+inline constexpr HostStatus kNotARegularFile = EINVAL;
 
 // A file being read as a stream of bytes.
 class ReadStream {
@@ -111,22 +130,43 @@ class Host {
   virtual void discardTypeahead() = 0;
   // Waits for a short while without reading keys.
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  // False when no terminal is there to press a key on, or nobody sees a terminal: every key
+  // wait then passes at once, and its prompt would only be noise.
+  virtual bool waitsForKeys() { return true; }
+  // The grid as it stands just before `change`. A terminal needs nothing here.
+  virtual void beforeScreenChange(const ScreenImage& image, ScreenChange change) {
+    static_cast<void>(image);
+    static_cast<void>(change);
+  }
+  // True when a typed line comes whole from readWholeLine (a pipe, a file, or a terminal in its
+  // own line mode) rather than key by key through waitKey.
+  virtual bool readsWholeLines() { return false; }
+  // Reads one line up to and including its end (LF, CR LF or CR) and nothing after it. Gives the
+  // text without its line end as code page 437 bytes, an empty text when the input has ended.
+  virtual WholeLine readWholeLine(std::string& line) {
+    line.clear();
+    return WholeLine::kRead;
+  }
 
   // The names in a directory, without "." and "..".
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // Creates one directory (its parent must exist); EEXIST when it is there already.
   virtual HostStatus makeDirectory(const std::string& path) = 0;
-  // Opens an existing file for reading from its first byte.
+  // Opens an existing regular file for reading from its first byte.
   virtual HostStatus openForReading(const std::string& path,
                                     std::unique_ptr<ReadStream>& stream) = 0;
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
-  // over it, so the old content survives any failure.
+  // over it, so the old content survives any failure. Temporaries of this file that a killed run
+  // left (unchanged for a minute) are removed. An existing target must be a regular file.
   virtual HostStatus openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) = 0;
-  // Opens a file for appending, creating it when missing. commit() writes the bytes in one write
-  // under an advisory lock, at the first byte 26 among the file's last 128 bytes or else at its
-  // end, and flushes them to disk.
-  virtual HostStatus openForAppending(const std::string& path,
+  // Opens a regular file for appending, creating it when missing. When it is missing and
+  // `copyUpFrom` names a file (a lower layer's copy of it), the new file starts as a copy of that
+  // one, made whole before it appears. commit() writes the bytes in one write under an advisory
+  // lock (none where the file system has no locks), at the first byte 26 among the file's last
+  // 128 bytes or else at its end (an O_APPEND write, so an append-only file takes it), and
+  // flushes them to disk.
+  virtual HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                                       std::unique_ptr<WriteStream>& stream) = 0;
 };
 
