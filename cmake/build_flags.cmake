@@ -13,7 +13,7 @@ include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
 option(TAVRIN_WERROR "Treat compiler warnings as errors" OFF)
-option(TAVRIN_HARDEN "Build with stack protection, FORTIFY, PIE and full RELRO" ON)
+option(TAVRIN_HARDEN "Build with PIE, stack and control-flow protection, FORTIFY and full RELRO" ON)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast)
 if(TAVRIN_WERROR)
@@ -65,9 +65,10 @@ endif()
 # tavrin_mark_control_flow_protection(TARGET): marks an executable as built for control-flow
 # protection (IBT and shadow stack). Every object of ours is compiled with -fcf-protection, and so
 # is the compiler's runtime, but Debian 12's glibc start files carry no such mark, so the linker
-# would leave it off. Their code is compatible with a shadow stack (plain calls and returns), and
-# Linux enforces no indirect-branch tracking in user space. Only for a program that links
-# nothing else unmarked: not for the tests (GoogleTest) nor for sanitizer or fuzzer builds.
+# would leave it off. Their code keeps to plain calls and returns, as a shadow stack needs; their
+# _init has no branch-target marker for the loader's indirect call, which matters only where
+# indirect-branch tracking is enforced, and Linux enforces none in user space. Only for a program
+# that links nothing else unmarked: not the tests (GoogleTest), nor sanitizer or fuzzer builds.
 function(tavrin_mark_control_flow_protection target)
   if(TAVRIN_HARDEN AND TAVRIN_HAS_fcf_protection AND NOT TAVRIN_SANITIZE AND NOT TAVRIN_FUZZ)
     target_link_options(${target} PRIVATE LINKER:-z,ibt LINKER:-z,shstk)
