@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +22,12 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 // How long the rest of an escape sequence may take to arrive after its Esc.
 constexpr std::chrono::milliseconds kSequenceWait{50};
+// How long a bracketed paste may pause between its bytes before it counts as ended: a terminal
+// sends a long paste in bursts.
+constexpr std::chrono::milliseconds kPasteWait{1000};
+// Where a signal leaves the cursor: the start of a line of its own, for the shell's prompt or
+// its job report.
+constexpr std::string_view kFreshLine = "\r\n";
 // How long a write may wait for a terminal that does not take bytes before it counts as gone.
 constexpr int kWriteStallMs = 5000;
 constexpr std::string_view kBell = "\a";
@@ -46,16 +53,17 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   }
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
-  decoder_ =
-      KeyDecoder(inputIsTerminal_ ? KeyDecoder::Source::kTerminal : KeyDecoder::Source::kRawBytes,
-                 traits_.utf8);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
   }
   session_ = std::make_unique<TerminalSession>(
       inputIsTerminal_ ? kInput : -1, kOutput,
-      drawsScreen_ ? TerminalRenderer::restoreSequence() : std::string(), drawsScreen_);
+      drawsScreen_ ? TerminalRenderer::restoreSequence() + std::string(kFreshLine) : std::string(),
+      drawsScreen_);
+  decoder_ =
+      KeyDecoder(inputIsTerminal_ ? KeyDecoder::Source::kTerminal : KeyDecoder::Source::kRawBytes,
+                 traits_.utf8, session_->suspendCharacter());
 }
 
 PosixHost::~PosixHost() {
@@ -130,18 +138,21 @@ std::string PosixHost::pollKey() {
 }
 
 std::optional<std::string> PosixHost::waitKey() {
+  // While the program waits, Control-C and the others are keys it reads.
+  session_->allowSignalKeys(false);
   for (;;) {
     if (std::optional<std::string> key = decoder_.takeKey()) return key;
     if (inputEnded_) return std::nullopt;
     int timeoutMs = -1;
     if (partialSince_) {
-      auto left = kSequenceWait - (std::chrono::steady_clock::now() - *partialSince_);
+      auto left = sequenceWait() - (std::chrono::steady_clock::now() - *partialSince_);
       timeoutMs = static_cast<int>(
           std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
     takeInput(timeoutMs);
     expirePartialKey();
     beepForRefused();
+    if (decoder_.takeSuspend()) suspend();
   }
 }
 
@@ -153,6 +164,7 @@ void PosixHost::discardTypeahead() {
 }
 
 void PosixHost::pause(std::chrono::milliseconds duration) {
+  allowSignalKeys();
   const auto until = std::chrono::steady_clock::now() + duration;
   for (;;) {
     auto left =
@@ -163,24 +175,29 @@ void PosixHost::pause(std::chrono::milliseconds duration) {
 }
 
 HostStatus PosixHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  allowSignalKeys();
   return posix_files::listDirectory(path, names);
 }
 
 HostStatus PosixHost::makeDirectory(const std::string& path) {
+  allowSignalKeys();
   return posix_files::makeDirectory(path);
 }
 
 HostStatus PosixHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForReading(path, stream);
 }
 
 HostStatus PosixHost::openForReplacing(const std::string& path,
                                        std::unique_ptr<WriteStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForReplacing(path, stream);
 }
 
 HostStatus PosixHost::openForAppending(const std::string& path,
                                        std::unique_ptr<WriteStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForAppending(path, stream);
 }
 
@@ -211,14 +228,27 @@ void PosixHost::takeInput(int timeoutMs) {
   for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
   if (!decoder_.awaitingMore()) {
     partialSince_.reset();
-  } else if (!partialSince_) {
+  } else if (!partialSince_ || decoder_.pasting()) {
+    // A paste's wait runs from its latest bytes, a sequence's from its first.
     partialSince_ = std::chrono::steady_clock::now();
   }
 }
 
+std::chrono::milliseconds PosixHost::sequenceWait() const {
+  return decoder_.pasting() ? kPasteWait : kSequenceWait;
+}
+
+void PosixHost::allowSignalKeys() { session_->allowSignalKeys(true); }
+
+void PosixHost::suspend() {
+  // The suspend character read as a byte does what the terminal would have done with it; the
+  // session's handler gives the terminal back, stops, and asks for a redraw on continuing.
+  raise(SIGTSTP);
+}
+
 void PosixHost::expirePartialKey() {
   if (!partialSince_) return;
-  if (std::chrono::steady_clock::now() - *partialSince_ < kSequenceWait) return;
+  if (std::chrono::steady_clock::now() - *partialSince_ < sequenceWait()) return;
   decoder_.timeout();
   partialSince_.reset();
 }
