@@ -37,15 +37,18 @@ tmux -L "$E2E_SOCKET" capture-pane -p -t e2e -S - -E -1 | grep -qF "OLD TEXT BEF
 # 2. A nine-line paste, then a command, into the add mode: line 1 is added, and the shell that
 # reads the terminal after the run gets nothing of the rest.
 next_run
-E2E_AFTER='read -r -t 2 left && printf "%s" "$left" >"$E2E_DIR/leftover"' start_in_tmux add
+# The shell reads whatever the terminal still holds, as a shell reading keys one by one would.
+E2E_AFTER='stty -icanon min 0 time 10; dd bs=4096 count=1 of="$E2E_DIR/leftover" 2>/dev/null' \
+  start_in_tmux add
 wait_for_screen "LMMDDYYYYZ<Message>"
 paste=""
-for line in 1 2 3 4 5 6 7 8 9; do paste+="B010$line Line $line"$'\n'; done
+# Longer than one read of the terminal, so that its end is still queued when line 1 is in.
+for line in 1 2 3 4 5 6 7 8 9; do paste+="B010$line Line $line of a paste from a birthday list"$'\n'; done
 paste+="touch $E2E_DIR/cwd/PASTED"$'\n'
 tmux -L "$E2E_SOCKET" set-buffer -b nine -- "$paste"
 tmux -L "$E2E_SOCKET" paste-buffer -p -b nine -t e2e
 expect_clean_end "paste"
-expect_personal "paste" 'B0101 Line 1\r\n'
+expect_personal "paste" 'B0101 Line 1 of a paste from a birthday list\r\n'
 wait_for_screen "Date has been added to PERSONAL.DAT file."
 [ ! -s "$E2E_DIR/leftover" ] || fail "paste: the shell read '$(cat "$E2E_DIR/leftover")'"
 [ ! -e "$E2E_DIR/cwd/PASTED" ] || fail "paste: the pasted command ran"
