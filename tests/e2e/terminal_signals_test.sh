@@ -2,7 +2,7 @@
 # Signals on a real terminal (tmux): each crash signal gives the terminal back (modes, line wrap,
 # colours, the cursor, a fresh line); SIGKILL strands no colour or wrap state; Control-Z in the
 # add mode and a SIGTSTP from outside stop the run under an interactive bash, and `fg` redraws
-# it; Control-C ends a run that is stuck opening a data file.
+# it; Control-C ends a run that is stuck waiting for the personal file's lock.
 source "$(dirname "$0")/lib.sh"
 
 personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
@@ -124,46 +124,35 @@ wait_for_file "$E2E_DIR/after"
 cmp -s "$E2E_DIR/before" "$E2E_DIR/after" || fail "SIGTSTP: the terminal modes stay changed"
 stop_tmux
 
-# 5. A run stuck opening its month file (another process holds a lease on it, so the open waits
-# for that process) ends on Control-C with the terminal given back.
-lease_python=/usr/bin/python3
-[ -x "$lease_python" ] || lease_python=python3
+# 5. A run stuck in a file step that does not come back (another process holds the lock on the
+# personal file, so the add waits for it) ends on Control-C with the terminal given back.
 mkdir -p "$(dirname "$personal")"
-printf 'S01091900 A test event\r\n' >"$(dirname "$personal")/Jan.dat"
-"$lease_python" - "$(dirname "$personal")/Jan.dat" "$E2E_DIR/leased" <<'PYTHON' &
-import fcntl, os, signal, sys, time
-signal.signal(signal.SIGIO, signal.SIG_IGN)  # the lease break is not obeyed
-fd = os.open(sys.argv[1], os.O_RDWR)
-fcntl.fcntl(fd, 1024, fcntl.F_WRLCK)  # F_SETLEASE
-open(sys.argv[2], "w").close()
-time.sleep(40)
-PYTHON
-lease_holder=$!
-trap 'kill $lease_holder 2>/dev/null || true; e2e_cleanup' EXIT
-wait_for_file "$E2E_DIR/leased"
-cat >"$E2E_DIR/tavrin-in-january" <<SCRIPT
-#!/bin/sh
-exec faketime '1993-01-09 12:00:00' "$TAVRIN_BIN" "\$@"
-SCRIPT
-chmod +x "$E2E_DIR/tavrin-in-january"
+: >"$personal"
+# The holder is the sleep itself (the subshell execs it), so that killing it frees the lock.
+(
+  exec 9>>"$personal"
+  flock 9
+  exec sleep 60
+) >/dev/null 2>&1 &
+lock_holder=$!
+trap 'kill $lock_holder 2>/dev/null || true; e2e_cleanup' EXIT
 rm -f "$E2E_DIR"/after
 start_shell_in_tmux
-shell_command "$E2E_DIR/tavrin-in-january"
-# Stuck: two seconds on, the program still runs (under faketime, which it may run below).
+shell_command 'stty -g >../before'
+shell_command "$TAVRIN_BIN add"
+wait_for_screen "LMMDDYYYYZ<Message>"
+send_key -l 'B0909 Locked out'
+send_key Enter
+# Stuck: two seconds on, the program still runs and has added nothing.
 sleep 2
-pane_children() { pgrep -P "$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}')"; }
-[ -n "$(pane_children)" ] || fail "stuck run: the program is not running"
-pgrep -x "${program:0:15}" -s "$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}')" \
-  >/dev/null || fail "stuck run: the program is not running: $(ps -ef | grep -F tavrin)"
+pane_program_pid >/dev/null || fail "stuck run: the program is not running"
+[ ! -s "$personal" ] || fail "stuck run: the line was added past the lock"
 send_key C-c
-for _ in $(seq 100); do
-  [ -z "$(pane_children)" ] && break
-  sleep 0.1
-done
-[ -z "$(pane_children)" ] || fail "stuck run: Control-C did not end it"
+wait_for_program_gone
 shell_command 'echo "rc=$?"; stty -g >../after'
 wait_for_file "$E2E_DIR/after"
 wait_for_screen "rc=130"
 cmp -s "$E2E_DIR/before" "$E2E_DIR/after" || fail "stuck run: the terminal modes stay changed"
 [ "$(pane_flag cursor_flag)" = 1 ] || fail "stuck run: the cursor stays hidden"
+kill "$lock_holder"
 echo "PASS"
