@@ -134,6 +134,7 @@ std::string PosixHost::pollKey() {
   if (!inputEnded_) takeInput(0);
   expirePartialKey();
   beepForRefused();
+  if (decoder_.takeSuspend()) suspend();
   return decoder_.takeKey().value_or(std::string());
 }
 
