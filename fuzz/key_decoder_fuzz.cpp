@@ -101,7 +101,8 @@ class Harness {
     forbidden_ = -1;
     if (!decoder_.awaitingMore()) {
       opening_ = Opening::kNone;
-    } else if (byte == 0x1B) {
+    } else if (decoder_.pasting() || byte == 0x1B) {
+      // A paste began with its Esc sequence, whatever bytes it holds.
       opening_ = Opening::kEscape;
     } else if (byte >= 0xC2 && byte <= 0xF4) {
       opening_ = Opening::kUtf8;
@@ -123,8 +124,8 @@ class Harness {
 
   void clear() {
     decoder_.clear();
-    opening_ = Opening::kNone;
-    check(!decoder_.awaitingMore());
+    // Only a paste or a mouse report outlives a clear.
+    if (!decoder_.awaitingMore()) opening_ = Opening::kNone;
     check(!decoder_.takeKey());
     decoder_.takeRefused();
   }

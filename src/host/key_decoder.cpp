@@ -253,10 +253,14 @@ int KeyDecoder::takeRefused() {
 
 void KeyDecoder::clear() {
   keys_.clear();
-  state_ = State::kGround;
   afterCarriageReturn_ = false;
-  pasteBytes_.clear();
-  pasteEndMatched_ = 0;
+  // The rest of a paste or of a mouse report is still on its way: it is swallowed as it comes,
+  // never taken for typing.
+  if (state_ == State::kPaste) {
+    pasteDropped_ = true;
+  } else if (state_ != State::kMouse) {
+    state_ = State::kGround;
+  }
 }
 
 void KeyDecoder::ground(unsigned char byte) {
@@ -419,6 +423,12 @@ void KeyDecoder::pasteByte(unsigned char byte) {
 }
 
 void KeyDecoder::finishPaste() {
+  if (pasteDropped_) {
+    pasteDropped_ = false;
+    pasteBytes_.clear();
+    pasteEndMatched_ = 0;
+    return;
+  }
   Paste paste{pastedCodes(pasteBytes_, utf8_), pasteLineEnd_, pasteCut_};
   if (paste.codes.size() > kPasteCodesKept) {
     paste.codes.resize(kPasteCodesKept);

@@ -45,7 +45,8 @@ class KeyDecoder {
   std::optional<std::string> takeKey();
   // How many typed byte sequences were not valid UTF-8 since the last call; the host beeps.
   int takeRefused();
-  // Drops the queued keys and any incomplete sequence.
+  // Drops the queued keys and any incomplete key; a paste or mouse report in progress is still
+  // swallowed to its end, and the paste gives no key.
   void clear();
 
  private:
@@ -96,6 +97,8 @@ class KeyDecoder {
   bool pasteLineEnd_ = false;
   bool pasteCut_ = false;
   bool pasteAfterCarriageReturn_ = false;
+  // clear() came during the paste: it ends without a key.
+  bool pasteDropped_ = false;
 };
 
 }  // namespace tavrin

@@ -277,6 +277,13 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {
   decoder.clear();
   EXPECT_FALSE(decoder.awaitingMore());
   EXPECT_EQ(decode(decoder, "A"), std::vector<std::string>{"A"});
+  // What is left of a paste or a mouse report is no typing.
+  EXPECT_TRUE(decode(decoder, "\x1b[200~B0101 x\r").empty());
+  decoder.clear();
+  EXPECT_EQ(decode(decoder, "touch FILE\r\x1b[201~k"), std::vector<std::string>{"k"});
+  EXPECT_TRUE(decode(decoder, "\x1b[M ").empty());
+  decoder.clear();
+  EXPECT_EQ(decode(decoder, "!!k"), std::vector<std::string>{"k"});
 }
 
 }  // namespace
