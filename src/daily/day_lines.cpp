@@ -39,7 +39,7 @@ void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileNam
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
   screen.pressAnyKey();
-  endRun();
+  endRun(kFailedEndStatus);
 }
 
 void runDayPass(int pass, DayListing& listing) {

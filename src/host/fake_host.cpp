@@ -166,4 +166,14 @@ HostStatus FakeHost::openForAppending(const std::string& path, const std::string
   return 0;
 }
 
+WholeLine FakeHost::readWholeLine(std::string& line) {
+  line.clear();
+  if (lines.empty()) return WholeLine::kRead;
+  std::string next = std::move(lines.front());
+  lines.pop_front();
+  if (next.size() > kLongestTypedLine) return WholeLine::kTooLong;
+  line = std::move(next);
+  return WholeLine::kRead;
+}
+
 }  // namespace tavrin

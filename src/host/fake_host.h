@@ -28,6 +28,12 @@ class FakeHost final : public Host {
   // Keys that pollKey and waitKey hand out, oldest first. When the queue is empty, waitKey
   // reports the end of the input.
   std::deque<std::string> keys;
+  // False stands for a run with no terminal to press a key on.
+  bool keysCanCome = true;
+  // When set, typed lines come whole from `lines`, oldest first (an empty text once they run
+  // out); a line over 255 characters is refused as too long.
+  bool readsLinesWhole = false;
+  std::deque<std::string> lines;
   // Each next call of the named file operation ("listDirectory", "makeDirectory",
   // "openForReading", "openForReplacing", "openForAppending", "write", "commit", and "lock", an
   // append's advisory lock) fails with the given errno, once per entry.
@@ -68,6 +74,9 @@ class FakeHost final : public Host {
   std::optional<std::string> waitKey() override;
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
+  bool waitsForKeys() override { return keysCanCome; }
+  bool readsWholeLines() override { return readsLinesWhole; }
+  WholeLine readWholeLine(std::string& line) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;

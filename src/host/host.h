@@ -92,6 +92,19 @@ inline std::optional<Paste> pasteOfKey(std::string_view key) {
   return Paste{std::string(key.substr(3)), (flags & 1) != 0, (flags & 2) != 0};
 }
 
+// What is about to happen to the whole window: its top row scrolls off, or the screen is
+// cleared. A host that writes a linear transcript writes out the rows that are leaving.
+enum class ScreenChange { kScroll, kClear };
+
+// How a line read whole came out.
+enum class WholeLine {
+  kRead,     // a line, possibly empty (the input may have ended)
+  kTooLong,  // longer than kLongestTypedLine characters; nothing of it is kept
+};
+
+// The most characters a typed line may hold.
+inline constexpr std::size_t kLongestTypedLine = 255;
+
 // A host call's result: 0 for success, otherwise an errno value.
 using HostStatus = int;
 
@@ -152,6 +165,23 @@ class Host {
   virtual void discardTypeahead() = 0;
   // Waits for a short while without reading keys.
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  // False when no terminal is there to press a key on, or nobody sees a terminal: every key
+  // wait then passes at once, and its prompt would only be noise.
+  virtual bool waitsForKeys() { return true; }
+  // The grid as it stands just before `change`. A terminal needs nothing here.
+  virtual void beforeScreenChange(const ScreenImage& image, ScreenChange change) {
+    static_cast<void>(image);
+    static_cast<void>(change);
+  }
+  // True when a typed line comes whole from readWholeLine (a pipe, a file, or a terminal in its
+  // own line mode) rather than key by key through waitKey.
+  virtual bool readsWholeLines() { return false; }
+  // Reads one line up to and including its end (LF, CR LF or CR) and nothing after it. Gives the
+  // text without its line end as code page 437 bytes, an empty text when the input has ended.
+  virtual WholeLine readWholeLine(std::string& line) {
+    line.clear();
+    return WholeLine::kRead;
+  }
 
   // The names in a directory, without "." and "..".
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;

@@ -27,6 +27,8 @@ struct HandlerRecord {
   termios rawWithSignalKeys{};
   termios rawWithoutSignalKeys{};
   volatile std::sig_atomic_t signalKeys = 1;
+  // A line is being read in the terminal's own line mode: a continue puts back the saved modes.
+  volatile std::sig_atomic_t lineMode = 0;
   int outputFd = -1;
   char bytes[64] = {};
   std::size_t length = 0;
@@ -89,8 +91,9 @@ extern "C" void giveBackAndStop(int signal) {
   const pid_t foreground = tcgetpgrp(handlerRecord.inputFd);
   if (handlerRecord.restoreModes && (foreground == -1 || foreground == getpgrp())) {
     tcsetattr(handlerRecord.inputFd, TCSANOW,
-              handlerRecord.signalKeys != 0 ? &handlerRecord.rawWithSignalKeys
-                                            : &handlerRecord.rawWithoutSignalKeys);
+              handlerRecord.lineMode != 0     ? &handlerRecord.modes
+              : handlerRecord.signalKeys != 0 ? &handlerRecord.rawWithSignalKeys
+                                              : &handlerRecord.rawWithoutSignalKeys);
   }
   noteRedraw();
   errno = savedErrno;
@@ -227,6 +230,19 @@ bool TerminalSession::takeResize() {
   char drained[64];
   while (read(resizeRead_, drained, sizeof drained) > 0) resized = true;
   return resized;
+}
+
+void TerminalSession::useSavedModes() {
+  if (!rawMode_) return;
+  handlerRecord.lineMode = 1;
+  tcsetattr(inputFd_, TCSANOW, &savedModes_);
+}
+
+void TerminalSession::resumeRawMode() {
+  if (!rawMode_) return;
+  handlerRecord.lineMode = 0;
+  tcsetattr(inputFd_, TCSANOW,
+            signalKeys_ ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
 }
 
 }  // namespace tavrin
