@@ -38,7 +38,7 @@ tmux -L "$E2E_SOCKET" capture-pane -p -t e2e -S - -E -1 | grep -qF "OLD TEXT BEF
 # reads the terminal after the run gets nothing of the rest.
 next_run
 # The shell reads whatever the terminal still holds, as a shell reading keys one by one would.
-E2E_AFTER='stty -icanon min 0 time 10; dd bs=4096 count=1 of="$E2E_DIR/leftover" 2>/dev/null' \
+E2E_AFTER="stty -icanon min 0 time 10; dd bs=4096 count=1 of='$E2E_DIR/leftover' 2>/dev/null" \
   start_in_tmux add
 wait_for_screen "LMMDDYYYYZ<Message>"
 paste=""
@@ -50,6 +50,7 @@ tmux -L "$E2E_SOCKET" paste-buffer -p -b nine -t e2e
 expect_clean_end "paste"
 expect_personal "paste" 'B0101 Line 1 of a paste from a birthday list\r\n'
 wait_for_screen "Date has been added to PERSONAL.DAT file."
+[ -e "$E2E_DIR/leftover" ] || fail "paste: the shell after the run did not read the terminal"
 [ ! -s "$E2E_DIR/leftover" ] || fail "paste: the shell read '$(cat "$E2E_DIR/leftover")'"
 [ ! -e "$E2E_DIR/cwd/PASTED" ] || fail "paste: the pasted command ran"
 
