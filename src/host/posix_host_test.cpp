@@ -153,7 +153,7 @@ TEST(PosixHost, SignalKeysAreKeysOnlyWhileAKeyIsAwaited) {
         for (int i = 0; i < 300 && (keyboard.modes().c_lflag & ISIG) != 0; ++i) {
           std::this_thread::sleep_for(milliseconds(10));
         }
-        static_cast<void>(write(keyboard.controller, "\x03", 1));
+        if (write(keyboard.controller, "\x03", 1) != 1) ADD_FAILURE() << "typing failed";
       });
   EXPECT_EQ(status, 0);
 }

@@ -56,4 +56,12 @@ run_sh "$(manual_block 'tavrin ADD')" </dev/null >/dev/null
 grep -qF 'B0109     Ann' "$E2E_DIR/home/.local/share/tavrin/personal.dat" ||
   fail "the manual's piped add example added nothing"
 grep -qF "TAVRIN ver. 3.1" "$E2E_DIR/mailed.txt" || fail "the manual's mailed page is missing"
+
+# The README's line appended from the shell lands on an account that never used the add mode.
+rm -rf "$E2E_DIR/home/.local"
+append=$(readme_block 'Cousin Walter')
+[ -n "$append" ] || fail "no example of appending to the personal file in the README"
+run_sh "$append" </dev/null || fail "the README's append example failed on a fresh account"
+cmp -s "$E2E_DIR/home/.local/share/tavrin/personal.dat" <(printf 'B03141962 Cousin Walter\r\n') ||
+  fail "the README's append example wrote: $(od -c "$E2E_DIR/home/.local/share/tavrin/personal.dat" 2>&1)"
 echo "PASS"
