@@ -147,7 +147,7 @@ class Host {
   // The process's current directory, an absolute host path.
   virtual std::string currentDirectory() = 0;
   // The data directory installed with the program (`../share` beside the executable's folder),
-  // an absolute host path; empty when it cannot be found.
+  // an absolute host path, which need not exist; empty when the executable's path is unknown.
   virtual std::string installedShareDirectory() = 0;
 
   // Makes the terminal show `image`. Called before every key wait and pause, after each key of a

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,29 +325,39 @@ class AppendingStream final : public WriteStream {
   bool done_ = false;
 };
 
-// Whether the file at `path` exists and may not be written by this process; a replacement would
-// otherwise slip past a read-only file by renaming over it. `permissions` gets an existing file's
-// permission bits, which its replacement takes over.
-HostStatus checkReplaceable(const std::string& path, std::optional<mode_t>& permissions) {
+// Whether this process may write the file `info` describes. Its owner's permission comes from
+// the owner bits alone (an access list's owner entry is those bits), so that case needs no
+// further look-up; anyone else asks the host, which knows groups, access lists and privileges.
+// An immutable file that the owner bits let pass is still refused, by the rename at commit.
+bool mayWrite(const std::string& path, const struct stat& info) {
+  if (info.st_uid == static_cast<uid_t>(::getauxval(AT_EUID)) && (info.st_mode & S_IWUSR) != 0) {
+    return true;
+  }
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Finds the file a replacement rewrites and whether it may: `target` gets the file a symbolic
+// link leads to (so that the link is kept), else `path` itself. Refuses an existing file that
+// this process may not write, since a replacement would otherwise slip past a read-only file by
+// renaming over it. `permissions` gets an existing file's permission bits, which its replacement
+// takes over. A plain file costs one look-up.
+HostStatus checkReplaceable(const std::string& path, std::string& target,
+                            std::optional<mode_t>& permissions) {
   permissions.reset();
+  target = path;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode)) {
+    std::array<char, PATH_MAX> resolved{};
+    if (::realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
+    if (::stat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  }
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Renaming over a FIFO or a device node would replace the node itself.
   if (!S_ISREG(info.st_mode)) return kNotARegularFile;
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (!mayWrite(target, info)) return errno;
   permissions = info.st_mode & kPermissionBits;
   return 0;
-}
-
-// The file a symbolic link leads to, so that a replacement rewrites that file and keeps the
-// link; any other path as it is.
-std::string linkTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  std::array<char, PATH_MAX> resolved{};
-  if (::realpath(path.c_str(), resolved.data()) == nullptr) return path;
-  return std::string(resolved.data());
 }
 
 // Where the temporaries of `path` lie, and how their names begin: "dir/" and ".name.".
@@ -401,20 +412,18 @@ bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
 // that cannot be listed keeps them, and the replace goes on either way.
 void removeStaleTemporaries(const std::string& target) {
   const TemporaryPattern pattern = temporaryPattern(target);
-  const std::string directoryPath = pattern.directory.empty() ? "." : pattern.directory;
-  DIR* directory = ::opendir(directoryPath.c_str());
-  if (directory == nullptr) return;
+  const std::string directory = pattern.directory.empty() ? "." : pattern.directory;
+  // The listing that name look-ups use: it reads the entries without opendir's extra stat.
+  std::vector<std::string> names;
+  if (listDirectory(directory, names) != 0) return;
   const time_t staleBefore = ::time(nullptr) - kStaleTemporarySeconds;
-  const int directoryFd = ::dirfd(directory);
-  while (const dirent* entry = ::readdir(directory)) {
-    if (!isTemporaryOf(entry->d_name, pattern.prefix)) continue;
+  for (const std::string& name : names) {
+    if (!isTemporaryOf(name, pattern.prefix)) continue;
+    const std::string path = pattern.directory + name;
     struct stat info {};
-    if (::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) {
-      ::unlinkat(directoryFd, entry->d_name, 0);
-    }
+    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) ::unlink(path.c_str());
   }
-  ::closedir(directory);
 }
 
 // Copies the rest of one file into another.
@@ -522,9 +531,9 @@ HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& 
 }
 
 HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream) {
-  const std::string target = linkTarget(path);
+  std::string target;
   std::optional<mode_t> permissions;
-  if (HostStatus status = checkReplaceable(target, permissions)) return status;
+  if (HostStatus status = checkReplaceable(path, target, permissions)) return status;
   removeStaleTemporaries(target);
   int fd = -1;
   std::string tempPath;
