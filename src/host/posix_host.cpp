@@ -45,9 +45,10 @@ std::pair<int, int> terminalSize() {
   return {kScreenRows, kScreenColumns};
 }
 
-// `../share` beside the executable's folder, or empty when it is no directory. The kernel's link
-// to the executable is already free of symbolic links, so taking its folder's parent by name is
-// the same as resolving "..", at one readlink and one stat instead of a walk over every part.
+// `../share` beside the executable's folder, or empty when the executable's path is unknown. The
+// kernel's link to the executable is already free of symbolic links, so taking its folder's parent
+// by name is the same as resolving "..", at one readlink and one stat instead of a walk over every
+// part.
 std::string findInstalledShare() {
   std::array<char, PATH_MAX> executable{};
   const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
@@ -59,19 +60,29 @@ std::string findInstalledShare() {
     if (slash == std::string::npos) break;  // the root's parent is the root
     path.erase(slash);
   }
-  path += "/share";
-  bool isDirectory = false;
-  if (posix_files::lookUpPath(path, isDirectory) != 0 || !isDirectory) return {};
-  return path;
+  // Not looked up here: the name rules look its entries up anyway, and find a missing directory
+  // as missing as any other layer.
+  return path + "/share";
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
 // cannot become its standard output (and receive the screen) or its standard input. Gives true
 // when standard output was closed.
 bool guardStandardDescriptors() {
+  // One poll asks after all three at once: with no events asked for and no wait it returns at
+  // once, and marks a descriptor that is not open with POLLNVAL.
+  std::array<pollfd, 3> standard{
+      {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}}};
+  if (poll(standard.data(), standard.size(), 0) < 0) {
+    // Cannot happen for three descriptors; ask each one as poll could not.
+    for (pollfd& entry : standard) {
+      entry.revents = fcntl(entry.fd, F_GETFD) == -1 && errno == EBADF ? POLLNVAL : 0;
+    }
+  }
   bool outputClosed = false;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+  for (const pollfd& entry : standard) {
+    const int fd = entry.fd;
+    if ((entry.revents & POLLNVAL) == 0) continue;
     if (fd == STDOUT_FILENO) outputClosed = true;
     const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -104,7 +115,6 @@ int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
 
 PosixHost::PosixHost(int argc, char** argv, char** envp)
     : outputClosed_(guardStandardDescriptors()),
-      inputIsTerminal_(isatty(kInput) == 1),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
@@ -113,7 +123,8 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   }
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
-  keyFd_ = keyTerminal(inputIsTerminal_, outputIsTerminal_, ownsKeyFd_);
+  // Standard input's kind is asked only where it matters: keys come only to a seen screen.
+  keyFd_ = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_, ownsKeyFd_);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
@@ -220,12 +231,17 @@ void PosixHost::beforeScreenChange(const ScreenImage& image, ScreenChange change
                                            : transcript_->clearing(image));
 }
 
-bool PosixHost::readsWholeLines() { return !inputIsTerminal_ || !drawsScreen_; }
+bool PosixHost::inputIsTerminal() {
+  if (!inputIsTerminal_) inputIsTerminal_ = isatty(kInput) == 1;
+  return *inputIsTerminal_;
+}
+
+bool PosixHost::readsWholeLines() { return !inputIsTerminal() || !drawsScreen_; }
 
 WholeLine PosixHost::readWholeLine(std::string& line) {
   // A terminal on standard input types its line in its own line mode, with its own echo: the
   // session's raw mode is set aside while it is read.
-  const bool terminalLine = inputIsTerminal_;
+  const bool terminalLine = inputIsTerminal();
   if (terminalLine && keyFd_ == kInput) session_->useSavedModes();
   WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
   WholeLineBuilder::Step step = WholeLineBuilder::Step::kMore;
@@ -261,7 +277,7 @@ bool PosixHost::readInputByte(unsigned char& byte) {
 void PosixHost::takeLineFeedAfterReturn() {
   unsigned char next = 0;
   // A terminal in line mode hands over whole lines, so its carriage return is the end already.
-  if (inputIsTerminal_) return;
+  if (inputIsTerminal()) return;
   const bool rewinds = lseek(kInput, 0, SEEK_CUR) != -1;
   if (!readInputByte(next) || next == '\n') return;
   if (rewinds) lseek(kInput, -1, SEEK_CUR);

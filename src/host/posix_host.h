@@ -64,6 +64,7 @@ class PosixHost final : public Host {
                               std::unique_ptr<WriteStream>& stream) override;
 
  private:
+  bool inputIsTerminal();
   // Waits at most `timeoutMs` (-1: without limit) for input or a resize, and takes what came.
   void takeInput(int timeoutMs);
   // Times out an unfinished key sequence once the short wait for its rest is over.
@@ -100,7 +101,8 @@ class PosixHost final : public Host {
   std::vector<std::string> arguments_;
   std::vector<std::string> environment_;
   TerminalTraits traits_;
-  bool inputIsTerminal_;
+  // Whether standard input is a terminal, asked on first need.
+  std::optional<bool> inputIsTerminal_;
   bool outputIsTerminal_;
   // Standard output is a terminal that can place its cursor: the grid is drawn with escape
   // sequences rather than written as text.
