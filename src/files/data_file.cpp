@@ -57,7 +57,22 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
     try {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
-        status = host_.openForReading(names_.pathForReading(name), file->input);
+        // The exact spelling is tried by opening it, and that open's outcome stands when the
+        // exact spelling is the answer; any other match is opened once found.
+        std::optional<std::string> tried;
+        HostStatus triedStatus = 0;
+        const std::string path = names_.pathForReading(name, [&](const std::string& exact) {
+          file->input.reset();
+          tried = exact;
+          triedStatus = host_.openForReading(exact, file->input);
+          return triedStatus;
+        });
+        if (tried == path) {
+          status = triedStatus;
+        } else {
+          file->input.reset();
+          status = host_.openForReading(path, file->input);
+        }
         if (status == 0) file->reader.emplace(*file->input, std::span<char>(readBuffer_));
       } else if (mode == FileMode::kWriting) {
         status = host_.openForReplacing(names_.pathForWriting(name), file->output);

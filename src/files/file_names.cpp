@@ -153,6 +153,8 @@ struct Lookup {
   Host& host;
   std::map<std::string, DirectoryListing>& listings;
   std::set<std::string>& found;
+  // Looks a file (the last part) up by opening it; none: the host's look-up.
+  const FileNames::OpenExact* openExact = nullptr;
 };
 
 // Lists `directory` on the first call only and gives the listing's status; `names` points at
@@ -197,7 +199,9 @@ std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directo
   const bool listed = lookup.listings.count(directory) != 0;
   if (last || !listed) {
     bool isDirectory = false;
-    const HostStatus exact = lookup.host.lookUpPath(exactPath, isDirectory);
+    const HostStatus exact = last && lookup.openExact != nullptr
+                                 ? (*lookup.openExact)(exactPath)
+                                 : lookup.host.lookUpPath(exactPath, isDirectory);
     if (exact == 0) {
       lookup.found.insert(exactPath);
       return part;
@@ -311,12 +315,18 @@ std::string acceptedPath(const Walk& walk, const std::string& name) {
 FileNames::FileNames(Host& host) : host_(host) {}
 
 std::string FileNames::pathForReading(const std::string& name) const {
+  return pathForReading(name, OpenExact());
+}
+
+std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) const {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, listings_, found_};
   if (!parsed.dataDrive) {
     const std::string base = hostBase(host_, parsed);
     return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kRead), name);
   }
+  // The data files are read on every run, each found in the first of several layers.
+  if (openExact) lookup.openExact = &openExact;
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +37,14 @@ class FileNames {
   // PATH_MAX), "Bad file name or number" (empty name), "Path not found" (a directory part
   // missing), "File not found".
   std::string pathForReading(const std::string& name) const;
+  // Opens the file at an exact host path on the reader's behalf: the open is the look-up, so a
+  // file found by its exact spelling costs no look-up of its own. Gives the host's status.
+  using OpenExact = std::function<HostStatus(const std::string& path)>;
+  // As above; where a data-drive file's exact spelling is looked up, `openExact` does it
+  // instead: a status other than ENOENT or ENOTDIR means the file is there, and the path returned
+  // is the one it was last given when the exact spelling is the answer. A name off the data drive
+  // is looked up as above.
+  std::string pathForReading(const std::string& name, const OpenExact& openExact) const;
   // The host path of a file to create or write, whether or not it exists. On the data drive the
   // path lies in the data home, whose missing directories are created; elsewhere a missing
   // directory is "Path not found" and nothing is created. Other failures as pathForReading.
