@@ -50,6 +50,24 @@ TEST_F(DataFileTest, ReadsADataDriveFileLineByLine) {
   EXPECT_FALSE(files_.isOpen());
 }
 
+// A data file's exact spelling is looked up by opening it; a miss still finds another letter
+// case, in the layer that holds it, before a lower layer's exact spelling.
+TEST_F(DataFileTest, OpensADataFileByItsExactSpellingAndFallsBackToItsLetterCase) {
+  host_.writeFile(kDataDir / "JUL.DAT", "E0701 home");
+  host_.writeFile("share/tavrin/Jul.dat", "E0701 installed");
+  host_.writeFile("share/tavrin/Aug.dat", "E0801 installed");
+  for (const auto& [name, first] : {std::pair{"c:\\tavrin\\Jul.dat", "E0701 home"},
+                                    {"c:\\tavrin\\Aug.dat", "E0801 installed"}}) {
+    SCOPED_TRACE(name);
+    files_.openDataFile(name, FileMode::kReading);
+    EXPECT_EQ(files_.readTextLine(), first);
+    files_.closeDataFile();
+  }
+  for (const std::string& call : host_.fileCalls) {
+    EXPECT_EQ(call.find(".dat"), std::string::npos) << "the file itself was looked up: " << call;
+  }
+}
+
 // What each operation meets in each state of the slot.
 struct ModeCase {
   const char* name;
