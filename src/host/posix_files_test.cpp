@@ -208,6 +208,29 @@ TEST_F(PosixFilesTest, ReplacingRefusesADirectoryAndAMissingParent) {
   EXPECT_EQ(posix_files::openForReplacing(path("missing/x"), stream), ENOENT);
 }
 
+// A replacement must not slip past a file the process may not write by renaming over it, whether
+// the file is named itself or through a link; the owner's own write bit lets it through.
+TEST_F(PosixFilesTest, ReplacingRefusesAFileThisProcessMayNotWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a privileged process may write any file";
+  host_.writeFile("dir/locked", "old");
+  host_.writeFile("dir/open", "old");
+  fs::permissions(host_.root() / "dir/locked", fs::perms::owner_read);
+  fs::create_symlink(host_.root() / "dir/locked", host_.root() / "dir/link");
+  for (const char* name : {"dir/locked", "dir/link"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<WriteStream> stream;
+    EXPECT_EQ(posix_files::openForReplacing(path(name), stream), EACCES);
+    EXPECT_EQ(stream, nullptr);
+  }
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/open"), stream), 0);
+  EXPECT_EQ(stream->write("new"), 0);
+  ASSERT_EQ(stream->commit(), 0);
+  EXPECT_EQ(host_.readFile("dir/locked"), "old");
+  EXPECT_EQ(host_.readFile("dir/open"), "new");
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{"link", "locked", "open"}));
+}
+
 struct AppendCase {
   const char* name;
   std::string before;  // "-" for a missing file
