@@ -47,8 +47,7 @@ std::pair<int, int> terminalSize() {
 
 // `../share` beside the executable's folder, or empty when the executable's path is unknown. The
 // kernel's link to the executable is already free of symbolic links, so taking its folder's parent
-// by name is the same as resolving "..", at one readlink and one stat instead of a walk over every
-// part.
+// by name is the same as resolving "..", at one readlink instead of a walk over every part.
 std::string findInstalledShare() {
   std::array<char, PATH_MAX> executable{};
   const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
