@@ -34,9 +34,9 @@ class FakeHost final : public Host {
   // out); a line over 255 characters is refused as too long.
   bool readsLinesWhole = false;
   std::deque<std::string> lines;
-  // Each next call of the named file operation ("listDirectory", "makeDirectory",
-  // "openForReading", "openForReplacing", "openForAppending", "write", "commit", and "lock", an
-  // append's advisory lock) fails with the given errno, once per entry.
+  // Each next call of the named file operation ("lookUpPath", "listDirectory", "makeDirectory",
+  // "openForReading", "openForReplacing", "openForAppending", "read", "write", "commit", and
+  // "lock", an append's advisory lock) fails with the given errno, once per entry.
   std::multimap<std::string, HostStatus> failures;
 
   // The temporary directory standing for the whole file system the test uses.
@@ -57,6 +57,8 @@ class FakeHost final : public Host {
   };
   std::vector<Frame> frames;
   int beeps = 0;
+  // Every look-up and listing, in order, as "lookUpPath <path>" or "listDirectory <path>".
+  std::vector<std::string> fileCalls;
   int pauses = 0;
   // The last image presented; a blank default image before any.
   const ScreenImage& lastImage() const;
@@ -77,6 +79,7 @@ class FakeHost final : public Host {
   bool waitsForKeys() override { return keysCanCome; }
   bool readsWholeLines() override { return readsLinesWhole; }
   WholeLine readWholeLine(std::string& line) override;
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;

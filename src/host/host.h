@@ -94,7 +94,7 @@ class WriteStream {
   virtual ~WriteStream() = default;
   // Adds bytes to what commit() will write; may keep them in memory.
   virtual HostStatus write(std::string_view bytes) = 0;
-  // Makes the written bytes durable in the target, all or nothing.
+  // Puts the written bytes in the target, all or nothing; how durably is the opener's promise.
   virtual HostStatus commit() = 0;
 };
 
@@ -148,6 +148,10 @@ class Host {
     return WholeLine::kRead;
   }
 
+  // Whether something is at a path (one stat, following symbolic links): 0 when there is, with
+  // `isDirectory` set; otherwise the errno (ENOENT when nothing is there, ENOTDIR when a
+  // directory part is not a directory). Cheaper than listing the directory it lies in.
+  virtual HostStatus lookUpPath(const std::string& path, bool& isDirectory) = 0;
   // The names in a directory, without "." and "..".
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // Creates one directory (its parent must exist); EEXIST when it is there already.
@@ -158,6 +162,9 @@ class Host {
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
   // over it, so the old content survives any failure. Temporaries of this file that a killed run
   // left (unchanged for a minute) are removed. An existing target must be a regular file.
+  // Nothing is flushed to disk: a crash of the machine may lose the new content (the old, or on
+  // some file systems an empty file, is found instead), which only the rotation state, a
+  // replaced file, can afford.
   virtual HostStatus openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) = 0;
   // Opens a regular file for appending, creating it when missing. When it is missing and

@@ -1,7 +1,9 @@
 #include "host/posix_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -34,6 +36,26 @@ std::pair<int, int> terminalSize() {
     return {size.ws_row, size.ws_col};
   }
   return {kScreenRows, kScreenColumns};
+}
+
+// `../share` beside the executable's folder, or empty when it is no directory. The kernel's link
+// to the executable is already free of symbolic links, so taking its folder's parent by name is
+// the same as resolving "..", at one readlink and one stat instead of a walk over every part.
+std::string findInstalledShare() {
+  std::array<char, PATH_MAX> executable{};
+  const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= executable.size()) return {};
+  std::string path(executable.data(), static_cast<std::size_t>(length));
+  // The folder holding the executable, then that folder's parent.
+  for (int level = 0; level < 2; ++level) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) break;  // the root's parent is the root
+    path.erase(slash);
+  }
+  path += "/share";
+  bool isDirectory = false;
+  if (posix_files::lookUpPath(path, isDirectory) != 0 || !isDirectory) return {};
+  return path;
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
@@ -140,19 +162,19 @@ std::vector<std::string> PosixHost::arguments() { return arguments_; }
 std::vector<std::string> PosixHost::environment() { return environment_; }
 
 std::string PosixHost::currentDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? std::string() : path.string();
+  // Asked once: the program never changes its directory, and every bare name asks for it.
+  if (!currentDirectory_) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    currentDirectory_ = error ? std::string() : path.string();
+  }
+  return *currentDirectory_;
 }
 
 std::string PosixHost::installedShareDirectory() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return {};
-  std::filesystem::path share =
-      std::filesystem::canonical(executable.parent_path() / ".." / "share", error);
-  if (error || !std::filesystem::is_directory(share, error)) return {};
-  return share.string();
+  // Worked out once: every data-drive name asks for it, and the executable does not move.
+  if (!installedShare_) installedShare_ = findInstalledShare();
+  return *installedShare_;
 }
 
 void PosixHost::present(const ScreenImage& image, PresentReason reason) {
@@ -283,6 +305,10 @@ void PosixHost::pause(std::chrono::milliseconds duration) {
     if (left.count() <= 0) return;
     poll(nullptr, 0, static_cast<int>(std::min<long>(left.count(), 60'000)));
   }
+}
+
+HostStatus PosixHost::lookUpPath(const std::string& path, bool& isDirectory) {
+  return posix_files::lookUpPath(path, isDirectory);
 }
 
 HostStatus PosixHost::listDirectory(const std::string& path, std::vector<std::string>& names) {

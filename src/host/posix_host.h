@@ -50,6 +50,7 @@ class PosixHost final : public Host {
   // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   bool waitsForKeys() override;
   void beforeScreenChange(const ScreenImage& image, ScreenChange change) override;
   bool readsWholeLines() override;
@@ -116,6 +117,9 @@ class PosixHost final : public Host {
   // The screen changed after lastImage_ was shown, so lastImage_ no longer stands for it.
   bool changedSinceShown_ = false;
   bool sawEnd_ = false;
+  // The installed share directory and the current directory, once they have been worked out.
+  std::optional<std::string> installedShare_;
+  std::optional<std::string> currentDirectory_;
 };
 
 }  // namespace tavrin
