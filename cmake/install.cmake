@@ -34,12 +34,18 @@ endif()
 include(CPack)
 
 if(TAVRIN_BUILD_TESTS)
+  # The system's interpreter, whose modules the Debian packages install (python3-hypothesis),
+  # before any other python3 on the PATH.
+  if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
+    set(Python3_ROOT_DIR /usr)
+  endif()
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  # The converter against its fixtures, and the shipped month files against the day-line format.
-  add_test(NAME tools.calendar_to_daylines
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/calendar_to_daylines_test.py)
-  set_tests_properties(tools.calendar_to_daylines PROPERTIES
-    ENVIRONMENT "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS unit)
+  # The converter against its fixtures and any input.
+  foreach(tool calendar_to_daylines)
+    add_test(NAME tools.${tool} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/${tool}_test.py)
+    set_tests_properties(tools.${tool} PROPERTIES
+      ENVIRONMENT "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS unit)
+  endforeach()
   # The manual lints clean with both formatters: any output at all is a failure.
   add_test(NAME docs.manual_lint
            COMMAND sh -c "out=$(groff -ww -z -man \"$1\" 2>&1; mandoc -T lint \"$1\" 2>&1) || true;
