@@ -40,8 +40,9 @@ if(TAVRIN_BUILD_TESTS)
     set(Python3_ROOT_DIR /usr)
   endif()
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  # The converter against its fixtures and any input.
-  foreach(tool calendar_to_daylines)
+  # The converter against its fixtures and any input; the data checker, and the shipped month
+  # files against it.
+  foreach(tool calendar_to_daylines check_daylines)
     add_test(NAME tools.${tool} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/${tool}_test.py)
     set_tests_properties(tools.${tool} PROPERTIES
       ENVIRONMENT "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS unit)
