@@ -149,7 +149,9 @@ class Report:
 
     def leave_out(self, origin, reason, detail=""):
         self.left_out[reason] = self.left_out.get(reason, 0) + 1
-        print(f"{origin}: left out: {reason}" + (f": {detail}" if detail else ""),
+        # What the file holds is shown, but never as a control code that the terminal obeys.
+        shown = "".join(c if c.isprintable() else f"\\x{ord(c):02x}" for c in detail)
+        print(f"{origin}: left out: {reason}" + (f": {shown}" if shown else ""),
               file=sys.stderr)
 
     def count(self, what, n=1):
@@ -665,6 +667,9 @@ def main(argv=None):
             print(f"{name}: {error.strerror}", file=sys.stderr)
             return 2
 
+    if args.personal and sys.stdout is None:
+        print("standard output: it is closed", file=sys.stderr)
+        return 2
     report = Report()
     months = convert(sources, args.max_lines, report)
     written = sum(len(lines) for lines in months.values())

@@ -169,6 +169,23 @@ class ConverterTest(unittest.TestCase):
                     self.assertEqual(result.returncode, status, result.stderr)
                     self.assertNotIn(b"Traceback", result.stderr)
 
+    def test_a_standard_output_that_cannot_take_the_lines_is_an_error(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # nobody will read: the write fails with EPIPE
+        outputs = [("closed", {"preexec_fn": lambda: os.close(1)}),
+                   ("a pipe without a reader", {"stdout": write_end})]
+        try:
+            for what, how in outputs:
+                with self.subTest(what):
+                    result = subprocess.run(
+                        [sys.executable, str(CONVERTER), "--personal", "-"],
+                        input=b"01/01\tNew Year\n", stderr=subprocess.PIPE, **how)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    self.assertIn(b"standard output", result.stderr)
+                    self.assertNotIn(b"Traceback", result.stderr)
+        finally:
+            os.close(write_end)
+
     def test_a_missing_input_writes_nothing(self):
         with tempfile.TemporaryDirectory() as out:
             result = run_converter("--out-dir", out, TESTDATA / "sample.calendar",
