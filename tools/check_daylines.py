@@ -200,9 +200,9 @@ def figures_text(found):
     """The figures as the README states them."""
     median = found["median"]
     median = int(median) if median == int(median) else median
-    return (f"They hold {found['lines']:,} day lines. The entries that a date shows every "
-            f"year number at least {found['least']}, {median} on the median date and at most "
-            f"{found['most']}; {found['below_three']} dates have fewer than three.")
+    return (f"The month files hold {found['lines']:,} day lines. The entries that a date "
+            f"shows every year number at least {found['least']}, {median} on the median date "
+            f"and at most {found['most']}; {found['below_three']} dates have fewer than three.")
 
 
 def check(directory, sources=()):

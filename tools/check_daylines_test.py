@@ -95,9 +95,9 @@ class CheckerTest(unittest.TestCase):
         self.assertEqual(found, {"lines": 121, "least": 0, "median": 0, "most": 4,
                                  "below_three": 366 - 30})
         self.assertEqual(check_daylines.figures_text(dict(found, least=1, median=2.5)),
-                         "They hold 121 day lines. The entries that a date shows every year "
-                         "number at least 1, 2.5 on the median date and at most 4; 336 dates "
-                         "have fewer than three.")
+                         "The month files hold 121 day lines. The entries that a date shows "
+                         "every year number at least 1, 2.5 on the median date and at most 4; "
+                         "336 dates have fewer than three.")
 
     def test_the_command_reports_faults_and_figures_with_its_status(self):
         with tempfile.TemporaryDirectory() as out:
@@ -108,7 +108,7 @@ class CheckerTest(unittest.TestCase):
             result = subprocess.run(run, capture_output=True, text=True)
             self.assertEqual(result.returncode, 1)
             self.assertIn("Mar.dat:1: year 1988 left in the text", result.stdout)
-            self.assertIn("They hold 1 day lines.", result.stdout)
+            self.assertIn("The month files hold 1 day lines.", result.stdout)
             os.remove(Path(out) / "Jan.dat")
             self.assertEqual(subprocess.run(run, capture_output=True).returncode, 2)
 
