@@ -266,9 +266,10 @@ class Converter:
             if birthday:
                 kind, texts[0] = "B", birthday.group(1).rstrip(" ,")
         encoded = [to_cp437(t) for t in texts]
-        lost = "".join(dict.fromkeys(c for _, chars in encoded for c in chars))
+        lost = list(dict.fromkeys(c for _, chars in encoded for c in chars))
         if lost:
-            self.report.leave_out(entry.origin, NOT_CP437, lost)
+            shown = " ".join(lost[:10]) + (" ..." if len(lost) > 10 else "")
+            self.report.leave_out(entry.origin, NOT_CP437, shown)
             return False
         # A close form can be a blank (a lone cedilla is one), so blanks are settled after.
         texts = [" ".join(text.decode("cp437").split()) for text, _ in encoded]

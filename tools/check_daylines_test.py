@@ -144,7 +144,7 @@ class ShippedDataTest(unittest.TestCase):
 
     def test_every_day_the_sources_name_has_lines(self):
         named = set()
-        for path in sources_installed(self)[:len(WHOLE_SOURCES)]:
+        for path in sources_installed(self):
             named |= set(re.findall(r"^(\d\d)/(\d\d)\t", path.read_text("utf-8", "replace"),
                                     re.MULTILINE))
         shipped = set()
