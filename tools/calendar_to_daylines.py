@@ -172,6 +172,8 @@ class Converter:
         current = None
         skipping = False
         fallback = "latin-1"  # for lines that are not UTF-8, unless LANG= names a charset
+        if data.startswith(b"\xef\xbb\xbf"):
+            data = data[3:]  # the byte-order mark some editors put first is no part of a date
         for number, raw in enumerate(data.split(b"\n"), start=1):
             origin = f"{name}:{number}"
             raw = raw.rstrip(b"\r")
@@ -209,23 +211,28 @@ class Converter:
     def dated_after_blanks(self, line):
         """Whether a line that starts with blanks is a dated line all the same: calendar(1)
         reads a date there, so it starts an entry rather than continuing the one before.
-        A tab first, or no date followed by a tab, keeps it a continuation line."""
+        A tab first keeps it a continuation line, and so does text that reads as a date
+        only loosely ("Friday we meet" without a tab after "Friday")."""
         if line[0] != " ":
             return False
-        when, tab, _ = line.strip(" ").partition("\t")
-        return bool(tab) and parse_when(when.strip(), self.moving_names)[0] is not None
+        line = line.lstrip(" ")
+        shape = parse_when(self.split_when(line)[0], self.moving_names)[0]
+        return shape == "fixed" or ("\t" in line and shape is not None)
 
-    def read_entry(self, origin, line, fixed_dates_only):
+    def split_when(self, line):
+        """The date part and the text of a dated line."""
         if "\t" in line:
             when, text = line.split("\t", 1)
-        else:
-            # Without a tab, the date is the first one or two words.
-            words = line.split(None, 2)
-            if len(words) >= 2 and parse_when(" ".join(words[:2]), self.moving_names)[0] == "fixed":
-                when, text = " ".join(words[:2]), words[2] if len(words) > 2 else ""
-            else:
-                when, _, text = line.partition(" ")
-        when = when.strip()
+            return when.strip(), text
+        # Without a tab, the date is the first one or two words.
+        words = line.split(None, 2)
+        if len(words) >= 2 and parse_when(" ".join(words[:2]), self.moving_names)[0] == "fixed":
+            return " ".join(words[:2]), words[2] if len(words) > 2 else ""
+        when, _, text = line.partition(" ")
+        return when.strip(), text
+
+    def read_entry(self, origin, line, fixed_dates_only):
+        when, text = self.split_when(line)
         shape, date = parse_when(when, self.moving_names)
         left_out = {"moving": MOVING, "every month": EVERY_MONTH, "every week": EVERY_WEEK,
                     None: UNREADABLE}

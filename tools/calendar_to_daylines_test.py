@@ -129,8 +129,10 @@ class ConverterTest(unittest.TestCase):
              ["S01011970 The Epoch (Time 0, Midnight GMT)",
               "S01031959 Admission Day in Hawaii (3rd Friday)"]),
             ("a date after a leading blank starts an entry",
-             "03/14\tPi day\n 03/15\tIdes of March\n\tthe soothsayer warned\n",
-             ["S0314     Pi day", "S0315     Ides of March", "S0315    Cthe soothsayer warned"]),
+             "03/14\tPi day\n 03/15\tIdes of March\n\tthe soothsayer warned\n"
+             "  12/25 Christmas\n Friday we meet\n",
+             ["S0314     Pi day", "S0315     Ides of March", "S0315    Cthe soothsayer warned",
+              "S1225     Christmas", "S1225    CFriday we meet"]),
             ("a continuation line keeps its own line",
              "11/27\tThanksgiving at Mom's\n\tbring the pie\n",
              ["S1127     Thanksgiving at Mom's", "S1127    Cbring the pie"]),
@@ -142,6 +144,10 @@ class ConverterTest(unittest.TestCase):
         for what, source, expected in cases:
             with self.subTest(what):
                 self.assertEqual(stream_lines(source.encode()), expected)
+
+    def test_a_byte_order_mark_does_not_hide_the_first_date(self):
+        self.assertEqual(stream_lines(b"\xef\xbb\xbf01/01\tNew Year\r\n"),
+                         ["S0101     New Year"])
 
     def test_an_entry_that_would_lose_letters_is_left_out_and_named(self):
         source = "01/01\t\u041d\u043e\u0432\u044b\u0439 \u0433\u043e\u0434\n01/02\tKept\n"
