@@ -140,7 +140,9 @@ class ShippedDataTest(unittest.TestCase):
             for month in MONTHS:
                 with self.subTest(month=month):
                     self.assertEqual((Path(out) / f"{month}.dat").read_bytes(),
-                                     (DATA / f"{month}.dat").read_bytes())
+                                     (DATA / f"{month}.dat").read_bytes(),
+                                     "converted from other sources than Debian's calendar "
+                                     "12.1.8, or the converter has changed: regenerate data/")
 
     def test_every_day_the_sources_name_has_lines(self):
         named = set()
