@@ -1,14 +1,17 @@
-// Selects arbitrary lines for an arbitrary day and prints the selected ones onto one screen, and
-// checks the rules that hold for any data file: the weekday field picks one weekday, all of them
-// or none; a printed line ends at column 1 in the day-line colours; a line of no kind leaves the
-// screen as it was; and no byte of a line reaches row 25, which lies outside the window.
+// Selects arbitrary lines for an arbitrary day, on the weekday of a date the clock can give, prints
+// them onto one screen, and checks the rules that hold for any data file: the weekday field picks
+// one weekday, all of them or none; a printed line ends at column 1 in the day-line colours; a
+// line of no kind leaves the screen as it was; and no byte of a line reaches row 25, which lies
+// outside the window.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "calendar/today_date.h"
 #include "console/console_screen.h"
 #include "daily/day_line.h"
 #include "fuzz_support.h"
@@ -23,11 +26,17 @@ constexpr char kLineBreak = '\0';
 // Nothing but the screen is used here: no keys, no files.
 using ScreenOnlyHost = tavrin::fuzz::NullHost;
 
-// The weekday of the run: 0 to 6 mostly, now and then a value no date gives.
-float weekdayOf(std::uint8_t choice) {
-  constexpr float kOdd[] = {2.5F, -1.0F, 7.0F, 8.0F, 1e9F, NAN};
-  if (choice < 7 * 8) return static_cast<float>(choice % 7);
-  return kOdd[choice % 6];
+// The weekday of the run, as start-up computes it from a date the clock can give (1980 to 2099):
+// the selection is only ever asked about these.
+float weekdayOf(std::uint8_t monthChoice, std::uint8_t dayChoice, std::uint8_t yearChoice) {
+  const int month = 1 + monthChoice % 12;
+  const int day = 1 + dayChoice % 31;
+  const int year = 1980 + yearChoice % 120;
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", month, day, year);
+  const float weekday = tavrin::readTodayDate(date).weekday;
+  check(weekday >= 0 && weekday <= 6 && weekday == std::floor(weekday));
+  return weekday;
 }
 
 void checkSelection(std::string_view line, std::string_view dateKey, float weekday) {
@@ -42,9 +51,7 @@ void checkSelection(std::string_view line, std::string_view dateKey, float weekd
   check(days == 0 || days == 1 || days == 7);
   if (line.size() >= 10 && (line[9] == ' ' || line[9] == 'C')) check(days == 7 && selected);
   if (line.size() >= 10 && (line[9] == '8' || line[9] == '9')) check(days == 0 && !selected);
-  if (weekday >= 0 && weekday <= 6 && weekday == std::floor(weekday)) {
-    check(selected == tavrin::selectDayLine(line, dateKey, static_cast<int>(weekday)));
-  }
+  check(selected == tavrin::selectDayLine(line, dateKey, static_cast<int>(weekday)));
 }
 
 bool isDayLineColour(const tavrin::ScreenCell& cell) {
@@ -87,12 +94,12 @@ constexpr int kLinesCheckedEach = 4;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const float weekday = weekdayOf(data[0]);
+  if (size < 6) return 0;
+  const float weekday = weekdayOf(data[0], data[4], data[5]);
   const int startRow = 1 + data[1] % 24;
   const int startColumn = 1 + data[2] % 80;
-  const std::size_t keyLength = std::min<std::size_t>(data[3] % 6, size - 4);
-  const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
+  const std::size_t keyLength = std::min<std::size_t>(data[3] % 6, size - 6);
+  const std::string_view rest(reinterpret_cast<const char*>(data + 6), size - 6);
   const std::string_view dateKey = rest.substr(0, keyLength);
   std::string_view lines = rest.substr(keyLength);
 

@@ -41,7 +41,8 @@ class NullHost : public Host {
   HostStatus openForReplacing(const std::string&, std::unique_ptr<WriteStream>&) override {
     return ENOSYS;
   }
-  HostStatus openForAppending(const std::string&, std::unique_ptr<WriteStream>&) override {
+  HostStatus openForAppending(const std::string&, const std::string&,
+                              std::unique_ptr<WriteStream>&) override {
     return ENOSYS;
   }
 };

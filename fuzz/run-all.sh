@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a while on a scratch copy of its seed corpus.
-# Usage: fuzz/run-all.sh BUILD_DIR SECONDS
+# Runs every fuzz target of a fuzz build on a scratch copy of its seed corpus, each for an equal
+# share of a fixed total budget (at least one second each), and prints each target's executions.
+# Usage: fuzz/run-all.sh BUILD_DIR TOTAL_SECONDS
 # Fails when a target finds a crash, a leak or a broken check (the input is kept in
 # BUILD_DIR/fuzz-findings/); the committed corpus never grows.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  echo "usage: $0 BUILD_DIR TOTAL_SECONDS" >&2
   exit 2
 fi
 build_dir=$1
-seconds=$2
+budget=$2
 source_dir=$(cd "$(dirname "$0")" && pwd)
+
+targets=("$source_dir"/*_fuzz.cpp)
+seconds=$((budget / ${#targets[@]}))
+if [ "$seconds" -lt 1 ]; then seconds=1; fi
+echo "== ${#targets[@]} fuzz targets, ${seconds}s each of ${budget}s"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 found=0
 failed=0
-for source in "$source_dir"/*_fuzz.cpp; do
+for source in "${targets[@]}"; do
   name=$(basename "$source" .cpp)
   binary=$build_dir/fuzz/$name
   if [ ! -x "$binary" ]; then
@@ -47,7 +53,8 @@ for source in "$source_dir"/*_fuzz.cpp; do
     echo "== $name: FAILED" >&2
     failed=1
   else
-    grep -E '^stat::number_of_executed_units' "$scratch/$name/log" || true
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$name/log" | tail -n 1)
+    echo "== $name: ${runs:-unknown} executions in ${seconds}s"
   fi
 done
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/run_program.h"
 #include "host/fake_host.h"
@@ -365,6 +367,46 @@ TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
         << c.what;
     EXPECT_EQ(fresh.readFile(fresh.currentDir / "tt.log"), "") << c.what;
   }
+}
+
+// A FIFO or a device where a data file should be ends the run at once, as a missing file does:
+// an open that waited for a writer, or a read of /dev/zero, would never end.
+TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
+  struct Case {
+    const char* file;
+    bool fifo;  // otherwise a link to /dev/zero
+    std::vector<std::string> body;
+  };
+  const std::vector<std::string> monthMissing = {"Data file: c:\\tavrin\\Mar.dat missing."};
+  const std::vector<std::string> personalMissing = {"           Lantern bridge",
+                                                    "Data file: c:\\tavrin\\personal.dat missing."};
+  const Case cases[] = {{"Mar.dat", true, monthMissing},
+                        {"Mar.dat", false, monthMissing},
+                        {"personal.dat", true, personalMissing},
+                        {"personal.dat", false, personalMissing}};
+  // An open that waited on the FIFO would never return: fail loudly instead of hanging.
+  ::alarm(60);
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.file) + (c.fifo ? " a FIFO" : " /dev/zero");
+    FakeHost fresh;
+    fresh.clock = host.clock;
+    std::filesystem::path data = fresh.shareDir / "tavrin";
+    fresh.writeFile(data / "Mar.dat", "S0305     Lantern bridge\r\n");
+    fresh.writeFile(data / "personal.dat", "");
+    std::filesystem::remove(data / c.file);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((data / c.file).c_str(), 0644), 0) << what;
+    } else {
+      std::filesystem::create_symlink("/dev/zero", data / c.file);
+    }
+    EXPECT_EQ(runProgram(fresh), 0) << what;
+    std::vector<ScreenImage> pauses = fresh.keyWaitImages();
+    ASSERT_EQ(pauses.size(), 1u) << what;
+    EXPECT_TRUE(
+        screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") + page(c.body)))
+        << what;
+  }
+  ::alarm(0);
 }
 
 }  // namespace

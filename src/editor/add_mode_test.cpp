@@ -1,8 +1,10 @@
 #include "editor/add_mode.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +257,51 @@ TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
   EXPECT_EQ(rowText(22), "B0109 Ann");  // the help and the input worked
   EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "NOWHERE"));
   EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "nowhere"));
+}
+
+TEST_F(AddModeTest, TheFirstAddCopiesUpTheLowerLayersPersonalFile) {
+  // The data home has no personal file yet; the system data directory has the user's dates.
+  const std::string lower = "B0101     Ann\r\nS0202     Moved\r\n";
+  host_.writeFile("xdg/tavrin/personal.dat", lower);
+  host_.writeFile("share/tavrin/personal.dat", "");
+  type("B0109 Bo");
+  press("\r");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), lower + "B0109 Bo\r\n");
+  EXPECT_EQ(host_.readFile("xdg/tavrin/personal.dat"), lower) << "the lower layer stays as it was";
+  EXPECT_EQ(rowText(23), "Date has been added to PERSONAL.DAT file.");
+}
+
+TEST_F(AddModeTest, LaterAddsAppendToTheDataHomesCopyAlone) {
+  host_.writeFile("xdg/tavrin/personal.dat", "B0101     Ann\r\n");
+  host_.writeFile(kPersonalPath, "B0303     Cy\r\n");
+  type("B0109 Bo");
+  press("\r");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B0303     Cy\r\nB0109 Bo\r\n");
+}
+
+TEST_F(AddModeTest, AFileSystemWithoutLocksStillTakesTheLine) {
+  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  host_.failures.emplace("lock", ENOLCK);
+  type("B0109 Bo");
+  press("\r");
+  ASSERT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host_.failures.count("lock"), 0u) << "the lock was tried";
+  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\nB0109 Bo\r\n");
+  EXPECT_EQ(rowText(23), "Date has been added to PERSONAL.DAT file.");
+}
+
+TEST_F(AddModeTest, AFifoAsThePersonalFileIsRefusedAtOnce) {
+  const std::filesystem::path personal = host_.root() / kPersonalPath;
+  std::filesystem::create_directories(personal.parent_path());
+  ASSERT_EQ(::mkfifo(personal.c_str(), 0644), 0);
+  type("B0109 Bo");
+  press("\r");
+  const std::optional<UntrappedFailure> failure = run();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind(), FailureKind::kPathFileAccessError);
+  EXPECT_TRUE(std::filesystem::is_fifo(personal));
 }
 
 struct HostFailureCase {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "features/feature_catalogue.h"
 #include "features/feature_shown.h"
@@ -177,6 +179,33 @@ TEST(RotationTest, RecoveryIsTriedOnceWhenTheFileStaysUnreadable) {
   EXPECT_EQ(run.host.failures.count("openForReading"), 3u);
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_EQ(run.state(), " 2 \r\n");
+}
+
+// A FIFO or a device as the state file is never opened for long, read or replaced: the run goes
+// on as though it held 1, and the node stays as it was.
+TEST(RotationTest, AFifoOrDeviceAsTheStateFileIsLeftAloneAndCountsAsOne) {
+  ::alarm(60);  // an open that waited on the FIFO would never return
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "/dev/zero");
+    RotationRun run;
+    const std::filesystem::path state = run.host.currentDir / "tt.log";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(state.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", state);
+    }
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.listShown(), 1);
+    if (fifo) {
+      EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(state)));
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(state), "/dev/zero");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.host.currentDir),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+  ::alarm(0);
 }
 
 TEST(ChooseFeatureIndexTest, IntegerPartInRangeElseOne) {

@@ -19,6 +19,15 @@ FailureKind openFailure(HostStatus status, FileMode mode) {
 
 }  // namespace
 
+std::string DataFile::lowerLayerCopy(const std::string& name, const std::string& path) const {
+  try {
+    const std::string found = names_.pathForReading(name);
+    return found == path ? std::string() : found;
+  } catch (const FileError&) {
+    return {};
+  }
+}
+
 // The file in the slot: its name and mode, and the stream of its one direction.
 struct DataFile::Open {
   std::string name;
@@ -52,7 +61,8 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
       } else if (mode == FileMode::kWriting) {
         status = host_.openForReplacing(names_.pathForWriting(name), file->output);
       } else {
-        status = host_.openForAppending(names_.pathForWriting(name), file->output);
+        const std::string path = names_.pathForWriting(name);
+        status = host_.openForAppending(path, lowerLayerCopy(name, path), file->output);
       }
       if (status != 0) throw FileError(openFailure(status, mode), location);
     } catch (const FileError& error) {

@@ -27,8 +27,10 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   // Opens a DOS-style name. Reading: the file must exist. Writing: created or emptied (the old
-  // content is replaced only when the file is closed). Appending: created when missing; new lines
-  // go at the first byte 26 among the last 128 bytes, or at the end, when the file is closed.
+  // content is replaced only when the file is closed). Appending: created when missing, as a copy
+  // of the file a lower layer of the data drive holds under the name, if any; new lines go at the
+  // first byte 26 among the last 128 bytes, or at the end, when the file is closed. Only regular
+  // files are opened.
   // "File already open" while a file is open; the failures of FileNames and of the host's open.
   void openDataFile(const std::string& name, FileMode mode);
   // The next line: up to a CR (a LF right after it taken too), a byte 26 or the end of the data;
@@ -73,6 +75,10 @@ class DataFile {
   TextReader& reader(const StepLocation& where, FailureKind notReading) const;
   // One write step: the text and CR LF to the file open for writing or appending.
   void writeLine(const char* step, const std::string& text);
+  // The file that reading `name` finds in a lower layer while the data home, where `path` writes
+  // it, has none: an append copies it up first, so that no line of it drops out of view. Empty
+  // when reading finds the file at `path` itself, or finds none.
+  std::string lowerLayerCopy(const std::string& name, const std::string& path) const;
   // Closes the slot, committing what was written; the step name goes into a failure's location.
   void closeSlot(const char* step);
   Host& host_;

@@ -170,13 +170,15 @@ TEST_F(DataFileTest, AFullDiskWhileWritingIsDiskFull) {
   EXPECT_TRUE(files_.isOpen());
 }
 
-TEST_F(DataFileTest, RealFullDeviceGivesDiskFull) {
-  // /dev/full refuses every write with ENOSPC; appending writes straight to it at the close.
+TEST_F(DataFileTest, ADeviceIsNoDataFile) {
+  // /dev/full would take an append and refuse its write; it is refused at the open instead, in
+  // every mode, and the slot stays free.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  files_.openDataFile("/dev/full", FileMode::kAppending);
-  files_.writeTextLine("x");
-  EXPECT_EQ(kindOf([&] { files_.closeDataFile(); }), FailureKind::kDiskFull);
-  EXPECT_FALSE(files_.isOpen());
+  for (FileMode mode : {FileMode::kReading, FileMode::kWriting, FileMode::kAppending}) {
+    EXPECT_EQ(kindOf([&] { files_.openDataFile("/dev/full", mode); }),
+              FailureKind::kPathFileAccessError);
+    EXPECT_FALSE(files_.isOpen());
+  }
 }
 
 struct OpenErrorCase {

@@ -151,11 +151,17 @@ HostStatus FakeHost::openForReplacing(const std::string& path,
   return 0;
 }
 
-HostStatus FakeHost::openForAppending(const std::string& path,
+HostStatus FakeHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                       std::unique_ptr<WriteStream>& stream) {
   if (HostStatus failure = takeFailure("openForAppending")) return failure;
   std::unique_ptr<WriteStream> inner;
-  if (HostStatus status = posix_files::openForAppending(path, inner)) return status;
+  auto lock = [this](int fd) {
+    if (HostStatus failure = takeFailure("lock")) return failure;
+    return posix_files::lockExclusive(fd);
+  };
+  if (HostStatus status = posix_files::openForAppending(path, copyUpFrom, inner, lock)) {
+    return status;
+  }
   stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
   return 0;
 }

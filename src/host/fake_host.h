@@ -29,8 +29,8 @@ class FakeHost final : public Host {
   // reports the end of the input.
   std::deque<std::string> keys;
   // Each next call of the named file operation ("listDirectory", "makeDirectory",
-  // "openForReading", "openForReplacing", "openForAppending", "write", "commit") fails with the
-  // given errno, once per entry.
+  // "openForReading", "openForReplacing", "openForAppending", "write", "commit", and "lock", an
+  // append's advisory lock) fails with the given errno, once per entry.
   std::multimap<std::string, HostStatus> failures;
 
   // The temporary directory standing for the whole file system the test uses.
@@ -73,7 +73,7 @@ class FakeHost final : public Host {
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
   HostStatus openForReplacing(const std::string& path,
                               std::unique_ptr<WriteStream>& stream) override;
-  HostStatus openForAppending(const std::string& path,
+  HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                               std::unique_ptr<WriteStream>& stream) override;
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -60,6 +61,11 @@ enum class PresentReason {
 // A host call's result: 0 for success, otherwise an errno value.
 using HostStatus = int;
 
+// What opening a data file gives when something other than a regular file stands in its place: a
+// FIFO, a device or a socket (a directory gives EISDIR). Such a file is refused at once, never
+// waited on or read.
+inline constexpr HostStatus kNotARegularFile = EINVAL;
+
 // A file being read as a stream of bytes.
 class ReadStream {
  public:
@@ -116,17 +122,21 @@ class Host {
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // Creates one directory (its parent must exist); EEXIST when it is there already.
   virtual HostStatus makeDirectory(const std::string& path) = 0;
-  // Opens an existing file for reading from its first byte.
+  // Opens an existing regular file for reading from its first byte.
   virtual HostStatus openForReading(const std::string& path,
                                     std::unique_ptr<ReadStream>& stream) = 0;
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
-  // over it, so the old content survives any failure.
+  // over it, so the old content survives any failure. Temporaries of this file that a killed run
+  // left (unchanged for a minute) are removed. An existing target must be a regular file.
   virtual HostStatus openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) = 0;
-  // Opens a file for appending, creating it when missing. commit() writes the bytes in one write
-  // under an advisory lock, at the first byte 26 among the file's last 128 bytes or else at its
-  // end, and flushes them to disk.
-  virtual HostStatus openForAppending(const std::string& path,
+  // Opens a regular file for appending, creating it when missing. When it is missing and
+  // `copyUpFrom` names a file (a lower layer's copy of it), the new file starts as a copy of that
+  // one, made whole before it appears. commit() writes the bytes in one write under an advisory
+  // lock (none where the file system has no locks), at the first byte 26 among the file's last
+  // 128 bytes or else at its end (an O_APPEND write, so an append-only file takes it), and
+  // flushes them to disk.
+  virtual HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                                       std::unique_ptr<WriteStream>& stream) = 0;
 };
 

@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 namespace tavrin::posix_files {
 namespace {
@@ -29,6 +33,13 @@ constexpr int kTempNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
 // A temporary name adds a dot before the target's name and ".NNNNNNNN.tmp" after it.
 constexpr std::size_t kMaxTempBaseBytes = NAME_MAX - 14;
+constexpr std::size_t kMaxTempNumberDigits = 8;
+constexpr std::string_view kTempSuffix = ".tmp";
+// A replace renames its temporary within moments; one left unchanged this long was left by a run
+// that was killed.
+constexpr time_t kStaleTemporarySeconds = 60;
+// How often an append whose copy-up lost a race to another run starts over.
+constexpr int kCopyUpAttempts = 10;
 
 // Runs a system call again while a signal interrupts it; gives its last result.
 template <typename Call>
@@ -48,6 +59,8 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
   int get() const { return fd_; }
+  // Hands the descriptor on: it is no longer closed here.
+  int release() { return std::exchange(fd_, -1); }
   // Closes the descriptor; gives the errno of a failing close, or 0. A close is never retried:
   // after EINTR the descriptor is already gone on Linux.
   HostStatus reset() {
@@ -124,6 +137,24 @@ void syncDirectory(const std::string& directory) {
   syncDescriptor(fd);
 }
 
+// Opens a data file without ever waiting on it. A FIFO without a writer would hold the open
+// forever, and a device such as /dev/zero would feed a read that never ends, so only a regular
+// file is kept: anything else is closed again at once.
+HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
+  fd = retryInterrupted([&] {
+    return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+  });
+  if (fd < 0) return errno;
+  FileDescriptor owner(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return kNotARegularFile;
+  // A regular file never blocks, so O_NONBLOCK may stay on it.
+  owner.release();
+  return 0;
+}
+
 class PosixReadStream final : public ReadStream {
  public:
   explicit PosixReadStream(int fd) : fd_(fd) {}
@@ -194,10 +225,19 @@ class ReplacingStream final : public WriteStream {
   bool done_ = false;
 };
 
-// Keeps the appended bytes until commit, which writes them in one locked write.
+// Whether a lock failure means the file system keeps no locks at all, so that an append goes on
+// without one rather than failing.
+bool meansNoLocks(HostStatus status) {
+  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
+}
+
+// Keeps the appended bytes until commit, which writes them in one write under the lock.
 class AppendingStream final : public WriteStream {
  public:
-  explicit AppendingStream(int fd) : fd_(fd) {}
+  // `locked`: the caller holds the lock on `fd` already (a copy-up takes it before the file
+  // appears).
+  AppendingStream(int fd, LockFile lock, bool locked)
+      : fd_(fd), lock_(std::move(lock)), locked_(locked) {}
 
   HostStatus write(std::string_view bytes) override {
     if (done_) return EBADF;
@@ -209,16 +249,22 @@ class AppendingStream final : public WriteStream {
     if (done_) return EBADF;
     done_ = true;
     const int fd = fd_.get();
-    if (retryInterrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return errno;
-    HostStatus status = writeLocked(fd);
-    ::flock(fd, LOCK_UN);
+    if (!locked_) {
+      const HostStatus status = lock_(fd);
+      if (status != 0 && !meansNoLocks(status)) return status;
+      locked_ = status == 0;
+    }
+    HostStatus status = writeAtTheEnd(fd);
+    if (locked_) ::flock(fd, LOCK_UN);
     if (HostStatus closed = fd_.reset(); status == 0) status = closed;
     return status;
   }
 
  private:
-  // Finds the writing position and writes; on a failure the file is put back as it was found.
-  HostStatus writeLocked(int fd) {
+  // Finds the writing position by reading the file's tail and writes; on a failure under the
+  // lock the file is put back as it was found. Without the lock another run may have appended
+  // since, and cutting the file back could take its line: the failed write stays.
+  HostStatus writeAtTheEnd(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     const off_t size = info.st_size;
@@ -229,12 +275,22 @@ class AppendingStream final : public WriteStream {
       return status;
     }
     const std::size_t mark = tail.find(static_cast<char>(kEndOfData));
-    const off_t position = mark == std::string::npos ? size : tailStart + static_cast<off_t>(mark);
     if (pending_.empty()) return 0;
 
-    HostStatus status = writeAllAt(fd, pending_, position);
+    HostStatus status = 0;
+    off_t position = size;
+    if (mark == std::string::npos) {
+      // The descriptor is O_APPEND: the write goes to the end, wherever it is by now.
+      status = writeAll(fd, pending_);
+    } else {
+      // Overwriting the byte 26 needs a positioned write, which O_APPEND would turn into an
+      // append; an append-only file refuses to drop the flag ("Permission denied").
+      position = tailStart + static_cast<off_t>(mark);
+      status = dropAppendFlag(fd);
+      if (status == 0) status = writeAllAt(fd, pending_, position);
+    }
     if (status == 0) status = syncDescriptor(fd);
-    if (status != 0) {
+    if (status != 0 && locked_ && dropAppendFlag(fd) == 0) {
       // The bytes from the byte 26 on are still in `tail`: put them back and cut off the rest.
       const std::string_view overwritten =
           std::string_view(tail).substr(static_cast<std::size_t>(position - tailStart));
@@ -245,8 +301,17 @@ class AppendingStream final : public WriteStream {
     return status;
   }
 
+  static HostStatus dropAppendFlag(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & O_APPEND) == 0) return 0;
+    return ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0 ? 0 : errno;
+  }
+
   FileDescriptor fd_;
+  LockFile lock_;
   std::string pending_;
+  bool locked_;
   bool done_ = false;
 };
 
@@ -258,6 +323,8 @@ HostStatus checkReplaceable(const std::string& path, std::optional<mode_t>& perm
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  // Renaming over a FIFO or a device node would replace the node itself.
+  if (!S_ISREG(info.st_mode)) return kNotARegularFile;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   permissions = info.st_mode & kPermissionBits;
   return 0;
@@ -273,14 +340,131 @@ std::string linkTarget(const std::string& path) {
   return std::string(resolved.data());
 }
 
-// A name for the temporary file that is not in use yet.
-std::string temporaryName(const std::string& path, std::mt19937_64& random) {
+// Where the temporaries of `path` lie, and how their names begin: "dir/" and ".name.".
+struct TemporaryPattern {
+  std::string directory;
+  std::string prefix;
+};
+
+TemporaryPattern temporaryPattern(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   // Cut short so that the temporary name fits in a directory entry whenever the target's does.
   const std::string base =
       (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxTempBaseBytes);
-  return directory + "." + base + "." + std::to_string(random() % 100000000) + ".tmp";
+  return {directory, "." + base + "."};
+}
+
+// A name for the temporary file that is not in use yet.
+std::string temporaryName(const std::string& path, std::mt19937_64& random) {
+  const TemporaryPattern pattern = temporaryPattern(path);
+  return pattern.directory + pattern.prefix + std::to_string(random() % 100000000) +
+         std::string(kTempSuffix);
+}
+
+// Creates a new temporary file beside `target`, open with `flags`; `tempPath` gets its name.
+HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath) {
+  std::mt19937_64 random(std::random_device{}());
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    tempPath = temporaryName(target, random);
+    fd = retryInterrupted([&] {
+      return ::open(tempPath.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    });
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Whether a directory entry is one of the temporary names that temporaryName gives for a target
+// whose temporaries begin with `prefix`.
+bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
+  if (entry.size() <= prefix.size() + kTempSuffix.size()) return false;
+  if (entry.substr(0, prefix.size()) != prefix) return false;
+  if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
+  const std::string_view number =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - kTempSuffix.size());
+  return number.size() <= kMaxTempNumberDigits &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the temporaries of `target` that a killed run left behind. Best effort: a directory
+// that cannot be listed keeps them, and the replace goes on either way.
+void removeStaleTemporaries(const std::string& target) {
+  const TemporaryPattern pattern = temporaryPattern(target);
+  const std::string directoryPath = pattern.directory.empty() ? "." : pattern.directory;
+  DIR* directory = ::opendir(directoryPath.c_str());
+  if (directory == nullptr) return;
+  const time_t staleBefore = ::time(nullptr) - kStaleTemporarySeconds;
+  const int directoryFd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    if (!isTemporaryOf(entry->d_name, pattern.prefix)) continue;
+    struct stat info {};
+    if (::fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) {
+      ::unlinkat(directoryFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(directory);
+}
+
+// Copies the rest of one file into another.
+HostStatus copyBytes(int from, int to) {
+  std::string buffer(kReplaceBufferSize, '\0');
+  for (;;) {
+    const ssize_t got =
+        retryInterrupted([&] { return ::read(from, buffer.data(), buffer.size()); });
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (HostStatus status =
+            writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      return status;
+    }
+  }
+}
+
+// Gives the complete temporary file the target's name unless the target exists by now (EEXIST).
+// `moved` tells whether the temporary's own name is gone.
+HostStatus publishWithoutReplacing(const std::string& tempPath, const std::string& target,
+                                   bool& moved) {
+  moved = false;
+  if (::link(tempPath.c_str(), target.c_str()) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  // Some file systems have no hard links; a rename that refuses to replace does the same.
+  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno;
+  }
+  moved = true;
+  return 0;
+}
+
+// Makes `target` a copy of the open `source`: the copy is written to a temporary file, locked
+// before it has a byte, and linked into place only when whole, so that no run ever sees a part
+// of it; a run that opens the new file waits for the lock, behind this run's append. `fd` gets
+// the new file open for appending, `locked` whether it holds the lock. EEXIST when another run
+// made `target` first.
+HostStatus copyUp(int source, const std::string& target, const LockFile& lock, int& fd,
+                  bool& locked) {
+  // A first add that was killed left its copy behind, and no replace of the file ever sweeps it.
+  removeStaleTemporaries(target);
+  int tempFd = -1;
+  std::string tempPath;
+  if (HostStatus status = createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath)) {
+    return status;
+  }
+  FileDescriptor temp(tempFd);
+  HostStatus status = lock(tempFd);
+  locked = status == 0;
+  if (meansNoLocks(status)) status = 0;
+  if (status == 0) status = copyBytes(source, tempFd);
+  if (status == 0) status = syncDescriptor(tempFd);
+  bool moved = false;
+  if (status == 0) status = publishWithoutReplacing(tempPath, target, moved);
+  if (!moved) ::unlink(tempPath.c_str());
+  if (status != 0) return status;
+  syncDirectory(directoryOf(target));
+  fd = temp.release();
+  return 0;
 }
 
 }  // namespace
@@ -315,13 +499,9 @@ HostStatus makeDirectory(const std::string& path) {
 }
 
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
-  const int fd = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return errno;
-  auto reader = std::make_unique<PosixReadStream>(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  stream = std::move(reader);
+  int fd = -1;
+  if (HostStatus status = openRegularFile(path, O_RDONLY, fd)) return status;
+  stream = std::make_unique<PosixReadStream>(fd);
   return 0;
 }
 
@@ -329,30 +509,53 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
   const std::string target = linkTarget(path);
   std::optional<mode_t> permissions;
   if (HostStatus status = checkReplaceable(target, permissions)) return status;
-  std::mt19937_64 random(std::random_device{}());
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    const std::string tempPath = temporaryName(target, random);
-    const int fd = retryInterrupted([&] {
-      return ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    });
-    if (fd >= 0) {
-      auto replacing = std::make_unique<ReplacingStream>(fd, tempPath, target);
-      // Before any byte is written, so a private file's new content is never open to others.
-      if (permissions && ::fchmod(fd, *permissions) != 0) return errno;
-      stream = std::move(replacing);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  removeStaleTemporaries(target);
+  int fd = -1;
+  std::string tempPath;
+  if (HostStatus status = createTemporary(target, O_WRONLY, fd, tempPath)) return status;
+  auto replacing = std::make_unique<ReplacingStream>(fd, tempPath, target);
+  // Before any byte is written, so a private file's new content is never open to others.
+  if (permissions && ::fchmod(fd, *permissions) != 0) return errno;
+  stream = std::move(replacing);
+  return 0;
 }
 
-HostStatus openForAppending(const std::string& path, std::unique_ptr<WriteStream>& stream) {
-  const int fd = retryInterrupted(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode); });
-  if (fd < 0) return errno;
-  stream = std::make_unique<AppendingStream>(fd);
-  return 0;
+HostStatus lockExclusive(int fd) {
+  return retryInterrupted([&] { return ::flock(fd, LOCK_EX); }) == 0 ? 0 : errno;
+}
+
+HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
+                            std::unique_ptr<WriteStream>& stream, const LockFile& lock) {
+  std::string source = copyUpFrom;
+  for (int attempt = 0; attempt < kCopyUpAttempts; ++attempt) {
+    int fd = -1;
+    // With a lower layer to copy up, the file is not created here: an empty one would hide it.
+    const int flags = O_RDWR | O_APPEND | (source.empty() ? O_CREAT : 0);
+    HostStatus status = openRegularFile(path, flags, fd);
+    if (status == 0) {
+      stream = std::make_unique<AppendingStream>(fd, lock, false);
+      return 0;
+    }
+    if (status != ENOENT || source.empty()) return status;
+    int sourceFd = -1;
+    status = openRegularFile(source, O_RDONLY, sourceFd);
+    if (status == ENOENT) {
+      // The lower layer's file went away meanwhile: there is nothing left to keep in view.
+      source.clear();
+      continue;
+    }
+    if (status != 0) return status;
+    FileDescriptor sourceOwner(sourceFd);
+    bool locked = false;
+    status = copyUp(sourceFd, path, lock, fd, locked);
+    if (status == 0) {
+      stream = std::make_unique<AppendingStream>(fd, lock, locked);
+      return 0;
+    }
+    // EEXIST: another run made the file first, and this one appends to it.
+    if (status != EEXIST) return status;
+  }
+  return EEXIST;
 }
 
 }  // namespace tavrin::posix_files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@ HostStatus listDirectory(const std::string& path, std::vector<std::string>& name
 HostStatus makeDirectory(const std::string& path);
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream);
 HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream);
-HostStatus openForAppending(const std::string& path, std::unique_ptr<WriteStream>& stream);
+
+// Takes an exclusive advisory lock on an open file, waiting for it: 0, or an errno (ENOLCK where
+// the file system has no locks, which an append takes as leave to go on without one).
+using LockFile = std::function<HostStatus(int fd)>;
+HostStatus lockExclusive(int fd);
+
+// Appends as Host::openForAppending does, its lock taken by `lock`: tests put a file system
+// without locks in its place.
+HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
+                            std::unique_ptr<WriteStream>& stream,
+                            const LockFile& lock = lockExclusive);
 
 }  // namespace tavrin::posix_files

@@ -1,12 +1,16 @@
 #include "host/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -40,10 +44,15 @@ class PosixFilesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // Appends `bytes` in one append session.
-  HostStatus append(const std::string& relative, const std::string& bytes) {
+  // Appends `bytes` in one append session, copying up `copyUpFrom` (below the root) when given.
+  HostStatus append(const std::string& relative, const std::string& bytes,
+                    const std::string& copyUpFrom = "",
+                    const posix_files::LockFile& lock = posix_files::lockExclusive) {
     std::unique_ptr<WriteStream> stream;
-    if (HostStatus status = posix_files::openForAppending(path(relative), stream)) return status;
+    const std::string from = copyUpFrom.empty() ? "" : path(copyUpFrom);
+    if (HostStatus status = posix_files::openForAppending(path(relative), from, stream, lock)) {
+      return status;
+    }
     if (HostStatus status = stream->write(bytes)) return status;
     return stream->commit();
   }
@@ -205,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PosixFilesTest, AppendingReportsOpenErrorsAtOpenTime) {
   std::unique_ptr<WriteStream> stream;
-  EXPECT_EQ(posix_files::openForAppending(path("missing/f.dat"), stream), ENOENT);
+  EXPECT_EQ(posix_files::openForAppending(path("missing/f.dat"), "", stream), ENOENT);
   fs::create_directory(host_.root() / "adir");
-  EXPECT_EQ(posix_files::openForAppending(path("adir"), stream), EISDIR);
+  EXPECT_EQ(posix_files::openForAppending(path("adir"), "", stream), EISDIR);
 }
 
 TEST_F(PosixFilesTest, TwoProcessesAppendingAtOnceBothLandWhole) {
@@ -240,6 +249,160 @@ TEST_F(PosixFilesTest, TwoProcessesAppendingAtOnceBothLandWhole) {
   std::size_t expectedSize = 0;
   for (const std::string& each : expected) expectedSize += each.size();
   EXPECT_EQ(host_.readFile("shared.dat").size(), expectedSize) << "no line lost or doubled";
+}
+
+// What can stand where a data file should be: each is refused by every kind of open at once.
+struct NotRegularCase {
+  const char* name;
+  void (*make)(const fs::path& where);
+};
+
+class NotRegularTest : public PosixFilesTest,
+                       public ::testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(NotRegularTest, EveryOpenRefusesItWithoutWaitingOrReplacingIt) {
+  // An open that waited on a FIFO would never return: fail loudly instead of hanging.
+  ::alarm(60);
+  const fs::path where = host_.root() / "dir" / "data.dat";
+  fs::create_directory(where.parent_path());
+  GetParam().make(where);
+  const fs::file_status before = fs::symlink_status(where);
+
+  std::unique_ptr<ReadStream> reader;
+  EXPECT_EQ(posix_files::openForReading(where.string(), reader), kNotARegularFile);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(append("dir/data.dat", "x\r\n"), kNotARegularFile);
+  std::unique_ptr<WriteStream> writer;
+  EXPECT_EQ(posix_files::openForReplacing(where.string(), writer), kNotARegularFile);
+  ::alarm(0);
+
+  EXPECT_EQ(fs::symlink_status(where).type(), before.type()) << "the node itself is left alone";
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{"data.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotRegularTest,
+    ::testing::Values(
+        NotRegularCase{"Fifo",
+                       [](const fs::path& where) { ASSERT_EQ(::mkfifo(where.c_str(), 0644), 0); }},
+        NotRegularCase{"LinkToDevZero",
+                       [](const fs::path& where) { fs::create_symlink("/dev/zero", where); }},
+        NotRegularCase{"LinkToDevNull",
+                       [](const fs::path& where) { fs::create_symlink("/dev/null", where); }}),
+    [](const ::testing::TestParamInfo<NotRegularCase>& param) { return param.param.name; });
+
+TEST_F(PosixFilesTest, ReplacingRemovesOnlyItsOwnStaleTemporaries) {
+  host_.writeFile("dir/tt.log", " 3 \r\n");
+  const auto minutesAgo = [](int minutes) {
+    return fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
+  };
+  for (const char* name :
+       {".tt.log.12345678.tmp", ".tt.log.7.tmp", ".tt.log.0042.tmp", ".tt.log.fresh.tmp",
+        ".tt.log.123456789.tmp", ".other.12.tmp", ".tt.log.55.tmp.keep", "tt.log.12.tmp"}) {
+    host_.writeFile(std::string("dir/") + name, "left");
+    fs::last_write_time(host_.root() / "dir" / name, minutesAgo(5));
+  }
+  host_.writeFile("dir/.tt.log.99.tmp", "a replace under way");
+  fs::create_directory(host_.root() / "dir/.tt.log.31.tmp");
+  fs::last_write_time(host_.root() / "dir/.tt.log.31.tmp", minutesAgo(5));
+
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), stream), 0);
+  EXPECT_EQ(stream->write(" 4 \r\n"), 0);
+  ASSERT_EQ(stream->commit(), 0);
+  EXPECT_EQ(host_.readFile("dir/tt.log"), " 4 \r\n");
+  EXPECT_EQ(entries("dir"),
+            (std::vector<std::string>{".other.12.tmp", ".tt.log.123456789.tmp", ".tt.log.31.tmp",
+                                      ".tt.log.55.tmp.keep", ".tt.log.99.tmp", ".tt.log.fresh.tmp",
+                                      "tt.log", "tt.log.12.tmp"}));
+}
+
+TEST_F(PosixFilesTest, AFileSystemWithoutLocksAppendsUnlocked) {
+  host_.writeFile("f.dat", "a\r\n\x1a");
+  for (HostStatus noLocks : {ENOLCK, EOPNOTSUPP}) {
+    EXPECT_EQ(append("f.dat", "b\r\n", "", [noLocks](int) { return noLocks; }), 0);
+  }
+  EXPECT_EQ(host_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
+  // Any other lock failure stops the append before it writes.
+  EXPECT_EQ(append("f.dat", "c\r\n", "", [](int) { return EIO; }), EIO);
+  EXPECT_EQ(host_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
+}
+
+// Sets or clears a file's append-only flag; false where the file system or the process's
+// privileges do not allow it.
+bool setAppendOnly(const fs::path& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+TEST_F(PosixFilesTest, AnAppendOnlyFileTakesAnAppendUnlessItEndsInAByte26) {
+  const fs::path plain = host_.writeFile("plain.dat", "a\r\n");
+  const fs::path marked = host_.writeFile("marked.dat", "a\r\n\x1a");
+  if (!setAppendOnly(plain, true) || !setAppendOnly(marked, true)) {
+    setAppendOnly(plain, false);
+    GTEST_SKIP() << "no append-only files here (the file system or the privileges)";
+  }
+  EXPECT_EQ(append("plain.dat", "b\r\n"), 0);
+  // Overwriting the byte 26 is not an append: the flag refuses it, and nothing is written.
+  EXPECT_EQ(append("marked.dat", "b\r\n"), EPERM);
+  setAppendOnly(plain, false);
+  setAppendOnly(marked, false);
+  EXPECT_EQ(host_.readFile("plain.dat"), "a\r\nb\r\n");
+  EXPECT_EQ(host_.readFile("marked.dat"), "a\r\n\x1a");
+}
+
+TEST_F(PosixFilesTest, TheFirstAppendCopiesUpTheLowerLayersFile) {
+  host_.writeFile("lower/personal.dat", "B0101     Ann\r\n\x1a");
+  // What a first add that was killed while copying left behind.
+  host_.writeFile("home/.personal.dat.1234.tmp", "B01");
+  fs::last_write_time(host_.root() / "home/.personal.dat.1234.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  EXPECT_EQ(append("home/personal.dat", "S0202     Bo\r\n", "lower/personal.dat"), 0);
+  EXPECT_EQ(host_.readFile("home/personal.dat"), "B0101     Ann\r\nS0202     Bo\r\n");
+  EXPECT_EQ(host_.readFile("lower/personal.dat"), "B0101     Ann\r\n\x1a");
+  EXPECT_EQ(entries("home"), (std::vector<std::string>{"personal.dat"})) << "no temporary left";
+
+  // Once the data home has the file, even an empty one, the lower layer is not copied again.
+  host_.writeFile("home/personal.dat", "");
+  EXPECT_EQ(append("home/personal.dat", "S0303     Cy\r\n", "lower/personal.dat"), 0);
+  EXPECT_EQ(host_.readFile("home/personal.dat"), "S0303     Cy\r\n");
+
+  // A lower file that went away before the append leaves a new file holding the line.
+  EXPECT_EQ(append("home/fresh.dat", "x\r\n", "lower/gone.dat"), 0);
+  EXPECT_EQ(host_.readFile("home/fresh.dat"), "x\r\n");
+  // One that cannot be read stops the append rather than hiding it.
+  fs::create_directory(host_.root() / "lower/adir");
+  EXPECT_EQ(append("home/other.dat", "x\r\n", "lower/adir"), EISDIR);
+  EXPECT_FALSE(fs::exists(host_.root() / "home/other.dat"));
+  EXPECT_EQ(entries("home"), (std::vector<std::string>{"fresh.dat", "personal.dat"}));
+}
+
+TEST_F(PosixFilesTest, TwoFirstAppendsAtOnceCopyUpOnceAndBothLand) {
+  const std::string lower = "B0101     Ann\r\nB0102     Bea\r\n";
+  host_.writeFile("lower/personal.dat", lower);
+  fs::create_directory(host_.root() / "home");
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(host_.root() / "home/personal.dat");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(append("home/personal.dat", "c\r\n", "lower/personal.dat") == 0 ? 0 : 1);
+    EXPECT_EQ(append("home/personal.dat", "p\r\n", "lower/personal.dat"), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string after = host_.readFile("home/personal.dat");
+    EXPECT_TRUE(after == lower + "c\r\np\r\n" || after == lower + "p\r\nc\r\n") << after;
+    EXPECT_EQ(entries("home"), (std::vector<std::string>{"personal.dat"}));
+  }
 }
 
 }  // namespace

@@ -179,9 +179,9 @@ HostStatus PosixHost::openForReplacing(const std::string& path,
   return posix_files::openForReplacing(path, stream);
 }
 
-HostStatus PosixHost::openForAppending(const std::string& path,
+HostStatus PosixHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                        std::unique_ptr<WriteStream>& stream) {
-  return posix_files::openForAppending(path, stream);
+  return posix_files::openForAppending(path, copyUpFrom, stream);
 }
 
 void PosixHost::takeInput(int timeoutMs) {

@@ -46,7 +46,7 @@ class PosixHost final : public Host {
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
   HostStatus openForReplacing(const std::string& path,
                               std::unique_ptr<WriteStream>& stream) override;
-  HostStatus openForAppending(const std::string& path,
+  HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                               std::unique_ptr<WriteStream>& stream) override;
 
  private:
