@@ -63,6 +63,18 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
   std::string currentDirectory() override { return "/home/u"; }
   std::string installedShareDirectory() override { return "/opt/share"; }
 
+  tavrin::HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
+    checkHostPath(path);
+    listed.push_back(path);
+    const std::string at = folded(path);
+    isDirectory = directories_.count(at) != 0;
+    if (isDirectory) return 0;
+    const std::size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos) return ENOENT;
+    auto parent = directories_.find(slash == 0 ? "/" : at.substr(0, slash));
+    if (parent == directories_.end()) return ENOENT;
+    return parent->second.count(at.substr(slash + 1)) != 0 ? 0 : ENOENT;
+  }
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     checkHostPath(path);

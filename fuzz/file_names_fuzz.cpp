@@ -40,6 +40,16 @@ class TreeHost final : public tavrin::fuzz::NullHost {
   std::string currentDirectory() override { return "/cwd"; }
   std::string installedShareDirectory() override { return "/opt/share"; }
 
+  tavrin::HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
+    check(path.find('\0') == std::string::npos);
+    isDirectory = directories_.count(path) != 0;
+    if (isDirectory) return 0;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ENOENT;
+    auto parent = directories_.find(slash == 0 ? "/" : path.substr(0, slash));
+    if (parent == directories_.end()) return ENOENT;
+    return parent->second.count(path.substr(slash + 1)) != 0 ? 0 : ENOENT;
+  }
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     check(path.find('\0') == std::string::npos);

@@ -31,6 +31,7 @@ class NullHost : public Host {
   std::optional<std::string> waitKey() override { return std::nullopt; }
   void discardTypeahead() override {}
   void pause(std::chrono::milliseconds) override {}
+  HostStatus lookUpPath(const std::string&, bool&) override { return ENOSYS; }
   HostStatus listDirectory(const std::string&, std::vector<std::string>&) override {
     return ENOSYS;
   }

@@ -66,6 +66,26 @@ std::vector<std::string> readAll(const std::string& file, std::size_t chunk, std
   return results;
 }
 
+// The lines whose key (the date key's place, characters 2 to 5) is `value`: by passing over the
+// others when `passOver`, else by reading every line and testing it.
+std::vector<std::string> linesWithKey(const std::string& file, std::size_t chunk,
+                                      const std::string& value, bool passOver) {
+  MemoryStream stream(file, chunk);
+  tavrin::TextReader reader(stream);
+  const tavrin::LineKey key{1, 4, value};
+  std::vector<std::string> lines;
+  std::string line;
+  if (passOver) {
+    while (reader.nextLineWithKey(line, key, "fuzz")) lines.push_back(line);
+  } else {
+    while (!reader.atEnd("fuzz")) {
+      reader.readLine(line, "fuzz");
+      if (tavrin::keyMatches(line, key)) lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,5 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The buffer's edges must not change what is read: one byte at a time and all at once agree.
   check(readAll(file, 1, choice) == readAll(file, file.size() + 1, choice));
   check(readAll(file, 3, choice) == readAll(file, file.size() + 1, choice));
+  // The listing's way of passing over lines for another date gives what reading them all gives.
+  const std::string value = file.substr(std::min<std::size_t>(1, file.size()), 4);
+  const std::vector<std::string> plain = linesWithKey(file, file.size() + 1, value, false);
+  check(linesWithKey(file, file.size() + 1, value, true) == plain);
+  check(linesWithKey(file, 1 + choice % 97, value, true) == plain);
   return 0;
 }

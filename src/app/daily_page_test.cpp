@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/run_program.h"
+#include "console/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 
@@ -84,9 +85,9 @@ class DailyPageTest : public ::testing::Test {
     host.writeFile(host.shareDir / "tavrin" / name, bytes);
   }
 
-  // Runs the program; the images shown before its key waits.
-  std::vector<ScreenImage> run() {
-    EXPECT_EQ(runProgram(host), 0);
+  // Runs the program, expecting it to end with `status`; the images shown before its key waits.
+  std::vector<ScreenImage> run(int status = kNormalEndStatus) {
+    EXPECT_EQ(runProgram(host), status);
     return host.keyWaitImages();
   }
 
@@ -163,7 +164,8 @@ TEST_F(DailyPageTest, DateOverrideNamesTheDayAndItsMonthFile) {
                     "S1225     Winter fair\r\nS1225    6Friday only\r\nS1225    1Sunday only\r\n");
     fresh.writeFile(data / "Jul.dat", "S7\r\nS0725     Not this key\r\n");
     fresh.writeFile(data / "personal.dat", "S1225     Family dinner\r\nS7\r\n");
-    EXPECT_EQ(runProgram(fresh), 0);
+    const bool missing = !c.body.empty() && c.body.back().find(" missing.") != std::string::npos;
+    EXPECT_EQ(runProgram(fresh), missing ? kFailedEndStatus : kNormalEndStatus) << c.tail;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_GE(pauses.size(), 1u) << c.tail;
     EXPECT_TRUE(screenMatches(
@@ -291,7 +293,7 @@ TEST_F(DailyPageTest, ThirteenAndThirtyLinesPauseBeforeThe13thAndThe26th) {
 
 TEST_F(DailyPageTest, MissingMonthFileEndsTheRunAfterOnePause) {
   writeData("personal.dat", {"B0305     Never shown"});
-  std::vector<ScreenImage> pauses = run();
+  std::vector<ScreenImage> pauses = run(kFailedEndStatus);
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_TRUE(screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") +
                                            page({"Data file: c:\\tavrin\\Mar.dat missing."})));
@@ -303,7 +305,7 @@ TEST_F(DailyPageTest, MissingMonthFileEndsTheRunAfterOnePause) {
 
 TEST_F(DailyPageTest, MissingPersonalFileAfterSomeEvents) {
   writeData("Mar.dat", {"S03051933 Lantern bridge opens", "B03051912 Ilse Marrow"});
-  std::vector<ScreenImage> pauses = run();
+  std::vector<ScreenImage> pauses = run(kFailedEndStatus);
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_TRUE(screenMatches(pauses[0],
                             headerText("Friday Mar 5 , 1993", "81", "2492") +
@@ -359,7 +361,7 @@ TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
       fresh.writeFile(data / "personal.dat", "");
     }
     for (int n = 0; n < c.deniedOpens; ++n) fresh.failures.emplace("openForReading", EACCES);
-    EXPECT_EQ(runProgram(fresh), 0) << c.what;
+    EXPECT_EQ(runProgram(fresh), kFailedEndStatus) << c.what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << c.what;
     EXPECT_TRUE(
@@ -399,7 +401,7 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
     } else {
       std::filesystem::create_symlink("/dev/zero", data / c.file);
     }
-    EXPECT_EQ(runProgram(fresh), 0) << what;
+    EXPECT_EQ(runProgram(fresh), kFailedEndStatus) << what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << what;
     EXPECT_TRUE(

@@ -1,20 +1,30 @@
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/program_information.h"
 #include "app/run_program.h"
 #include "host/posix_host.h"
+#include "host/standard_streams.h"
 
 // Builds the real host and runs the program. The host lives inside the try block so that its
 // destructor gives the terminal back before anything is said about an escaped exception; without
-// the catch-all nothing would unwind and the terminal would stay raw.
+// the catch-all nothing would unwind and the terminal would stay raw. --help and --version are
+// answered before the host takes the terminal, and touch no file.
 int main(int argc, char** argv, char** envp) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (std::optional<std::string> information = tavrin::programInformation(arguments)) {
+    return tavrin::printToStandardOutput(*information);
+  }
   try {
     tavrin::PosixHost host(argc, argv, envp);
-    return tavrin::runProgram(host);
+    return host.finish(tavrin::runProgram(host));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tavrin: %s\n", error.what());
   } catch (...) {
     std::fprintf(stderr, "tavrin: the run stopped on an unexpected error\n");
   }
-  return 0;
+  return 1;
 }

@@ -36,18 +36,23 @@ void reportFailure(ConsoleScreen& screen, DataFile& files, const UntrappedFailur
   }
 }
 
-// Runs a stretch of the run and takes every way it can end. A FileError that no trap saw (a step
-// run outside any trap) is untrapped like one that the trap passed on.
+// Runs a stretch of the run, takes every way it can end and gives the exit status it ended
+// with. A FileError that no trap saw (a step run outside any trap) is untrapped like one that the
+// trap passed on.
 template <typename Stretch>
-void runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
+int runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   try {
     stretch();
-  } catch (const RunEnded&) {
+  } catch (const RunEnded& ended) {
+    return ended.exitStatus;
   } catch (const UntrappedFailure& failure) {
     reportFailure(screen, files, failure);
+    return kFailedEndStatus;
   } catch (const FileError& error) {
     reportFailure(screen, files, UntrappedFailure(error));
+    return kFailedEndStatus;
   }
+  return kNormalEndStatus;
 }
 
 // Start-up, then the add mode or the daily run. Never returns normally: every run ends by a throw.
@@ -87,12 +92,14 @@ int runProgram(Host& host, RandomGenerator& generator) {
   const FileNames names(host);
   DataFile files(host, trap, names);
 
-  runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
+  int status = runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
   // Whatever is still open is closed now; a close that fails (a full disk) is reported like any
   // other untrapped failure.
-  runToEnd(screen, files, [&] { files.closeAllFiles(); });
+  if (runToEnd(screen, files, [&] { files.closeAllFiles(); }) != kNormalEndStatus) {
+    status = kFailedEndStatus;
+  }
   screen.finish();
-  return 0;
+  return status;
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console/run_failure.h"
 #include "features/random_generator.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
@@ -68,7 +69,7 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   host.args = {"add", "P=NOWHERE"};
   type(host, "B0109 Ann");
   host.keys.push_back("\r");
-  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(runProgram(host), kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 18), "B0109 Ann");
   EXPECT_EQ(rowText(image, 21).rfind("Path not found", 0), 0u) << screenText(image);
@@ -104,7 +105,7 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
     host.args = {"add"};
     type(host, "B0109 Ann");
     host.keys.push_back("\r");
-    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(runProgram(host), kFailedEndStatus);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(rowText(image, 21).rfind(c.message, 0), 0u) << screenText(image);
     EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -119,7 +120,7 @@ TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) 
   type(host, "B01");
   host.keys.push_back("\x03");
   host.keys.push_back("x");  // typed ahead: discarded before the key wait
-  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(runProgram(host), kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 22), "B01*Break*");
   EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -145,7 +146,7 @@ TEST(RunProgram, TheDailyRunListsFromTheDataDirectoryForTheDay) {
     FakeHost host;
     host.args = c.args;
     host.env.insert(host.env.end(), c.env.begin(), c.env.end());
-    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(runProgram(host), kFailedEndStatus) << "a missing month file";
     EXPECT_EQ(rowText(host.lastImage(), 1), "                          TAVRIN ver. 3.1");
     EXPECT_EQ(screenText(host.lastImage()).find(c.message) != std::string::npos, true)
         << c.message << "\n"

@@ -38,6 +38,7 @@ void ConsoleScreen::setColors(int foreground, int background) {
 }
 
 void ConsoleScreen::clearScreen() {
+  host_.beforeScreenChange(image_, ScreenChange::kClear);
   image_.cells.fill(blankCell());
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
@@ -80,7 +81,13 @@ void ConsoleScreen::waitForKey() {
 void ConsoleScreen::pressAnyKey() {
   endLine();
   moveCursor(23, 30);
-  writeText("Press any key...", Ending::kLineEnd);
+  // Where no key can be pressed the wait passes at once, and a prompt would only be noise in
+  // the text; the cursor ends where the prompt would have left it.
+  if (host_.waitsForKeys()) {
+    writeText("Press any key...", Ending::kLineEnd);
+  } else {
+    lineEnd();
+  }
   waitForKey();
 }
 
@@ -108,6 +115,7 @@ void ConsoleScreen::putCode(unsigned char code) {
       s.cursorColumn = 1;
       return;
     case kFormFeed:
+      host_.beforeScreenChange(image_, ScreenChange::kClear);
       std::fill(s.cells.begin(), s.cells.begin() + kWindowBottom * kScreenColumns, blankCell());
       s.cursorRow = 1;
       s.cursorColumn = 1;
@@ -159,6 +167,7 @@ void ConsoleScreen::lineEnd() {
 }
 
 void ConsoleScreen::scrollWindow() {
+  host_.beforeScreenChange(image_, ScreenChange::kScroll);
   auto windowEnd = image_.cells.begin() + kWindowBottom * kScreenColumns;
   std::copy(image_.cells.begin() + kScreenColumns, windowEnd, image_.cells.begin());
   std::fill(windowEnd - kScreenColumns, windowEnd, blankCell());

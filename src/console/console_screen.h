@@ -45,9 +45,13 @@ class ConsoleScreen {
   // Reads one typed line with echo and editing from the cursor, then ends the line. Gives 0 to
   // 255 characters. Control-C writes "*Break*" after the text and throws
   // UntrappedFailure::brokenOff(). When the input ends, the line ends as if Enter were pressed.
+  // Where the host reads lines whole, the line is read at once after the screen is shown and
+  // then drawn from the cursor; a line over 255 characters ends the run (RunEnded with
+  // kFailedEndStatus) with nothing drawn.
   std::string readLine();
   // The shared pause: a blank line, "Press any key..." at row 23, column 30 with a line end,
-  // then a key wait.
+  // then a key wait. Where the host waits for no keys, the prompt is left out (the cursor still
+  // goes to row 24, column 1).
   void pressAnyKey();
   // Shows the host the final image, with the cursor visible as an underline.
   void finish();
@@ -78,6 +82,8 @@ class ConsoleScreen {
   void writeItem(std::string_view item, Ending ending);
   // A blank in the current colours.
   ScreenCell blankCell() const;
+  // readLine for a host that reads lines whole.
+  std::string readWholeLine();
   // Hands the host the image with the visible cursor drawn as `shape`.
   void presentImage(CursorShape shape, PresentReason reason);
 

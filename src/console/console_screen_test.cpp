@@ -357,6 +357,18 @@ TEST_F(ConsoleScreenTest, PressAnyKeyMidScreenWritesAtRow23) {
   EXPECT_TRUE(host.keys.empty());
 }
 
+TEST_F(ConsoleScreenTest, PressAnyKeyWithNoKeyToComeLeavesThePromptOut) {
+  host.keysCanCome = false;
+  fillNumberedRows();
+  screen.moveCursor(24, 5);
+  screen.pressAnyKey();
+  expectCursor(24, 1);
+  EXPECT_EQ(rowText(23), "r24");
+  EXPECT_EQ(rowText(24), "");
+  ASSERT_EQ(host.frames.size(), 1u);
+  EXPECT_EQ(host.frames[0].reason, PresentReason::kKeyWait);
+}
+
 TEST_F(ConsoleScreenTest, AKeyWaitTakesExactlyOneKeyOfAnyKind) {
   for (const std::string& key : {std::string("a"), std::string{'\0', 59}, std::string("\r")}) {
     host.keys = {key, "next"};

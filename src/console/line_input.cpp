@@ -211,6 +211,9 @@ class LineInput {
   bool insertMode_ = false;
 };
 
-std::string ConsoleScreen::readLine() { return LineInput(*this).run(); }
+std::string ConsoleScreen::readLine() {
+  if (host_.readsWholeLines()) return readWholeLine();
+  return LineInput(*this).run();
+}
 
 }  // namespace tavrin

@@ -229,5 +229,27 @@ TEST_F(LineInputTest, BreakWrapsLikeAnyOutput) {
   EXPECT_EQ(rowText(6), "reak*");
 }
 
+// A line read whole is shown before it is taken, then stands where it would have been typed,
+// wrapping like typing; one over 255 characters ends the run as a failure with nothing drawn.
+TEST_F(LineInputTest, ALineReadWholeIsDrawnWhereTypingWouldHavePutIt) {
+  host.readsLinesWhole = true;
+  host.lines = {"B0109 Ann" + std::string(80, 'x'), std::string(256, 'y')};
+  screen.moveCursor(23, 1);
+  EXPECT_EQ(screen.readLine(), "B0109 Ann" + std::string(80, 'x'));
+  ASSERT_FALSE(host.frames.empty());
+  EXPECT_EQ(testing::rowText(host.frames.front().image, 23), "");
+  EXPECT_EQ(rowText(22), "B0109 Ann" + std::string(71, 'x'));
+  EXPECT_EQ(rowText(23), std::string(9, 'x'));
+  expectCursor(24, 1);
+  EXPECT_TRUE(host.keys.empty());
+  try {
+    screen.readLine();
+    ADD_FAILURE() << "an over-long line was taken";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ended.exitStatus, kFailedEndStatus);
+  }
+  EXPECT_EQ(rowText(24), "");
+}
+
 }  // namespace
 }  // namespace tavrin

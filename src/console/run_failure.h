@@ -67,8 +67,15 @@ class UntrappedFailure {
   std::string location_;
 };
 
+// The exit status of a run that ended as it should, and of one that ended on a failure (the
+// missing-data-file message, the untrapped-failure report, "*Break*", a refused input line).
+inline constexpr int kNormalEndStatus = 0;
+inline constexpr int kFailedEndStatus = 1;
+
 // The run is over: unwinds to the top of the run, where open files are closed and the terminal is
 // given back. Deliberately not a std::exception, so that no generic handler swallows it.
-struct RunEnded {};
+struct RunEnded {
+  int exitStatus = kNormalEndStatus;
+};
 
 }  // namespace tavrin

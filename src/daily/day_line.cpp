@@ -38,7 +38,7 @@ void writeYear(ConsoleScreen& screen, std::string_view year) {
 }  // namespace
 
 bool selectDayLine(std::string_view line, std::string_view dateKey, float weekday) {
-  if (characters(line, 2, 4) != dateKey) return false;
+  if (!keyMatches(line, dayLineKey(dateKey))) return false;
   std::string_view field = characters(line, 10, 1);
   if (field == " " || field == "C") return true;
   return static_cast<float>(weekdayField(field)) == weekday;

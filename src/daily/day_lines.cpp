@@ -39,7 +39,7 @@ void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileNam
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
   screen.pressAnyKey();
-  endRun();
+  endRun(kFailedEndStatus);
 }
 
 void runDayPass(int pass, DayListing& listing) {
@@ -55,12 +55,13 @@ void runDayPass(int pass, DayListing& listing) {
   // Only the selected lines are kept, so a file of any length is read in constant memory. Each
   // file step runs under the trap just armed, so a failure ends the run with the message.
   std::vector<std::string> selected;
-  // Every line is read into the one string, and only a selected line is copied out of it, so a
-  // long file costs no allocation per line.
+  // A line for another date is passed over where it lies, never copied; the others are read
+  // into the one string, and only a selected line is copied out of it. So a long file costs no
+  // allocation per line, and a long line for another date no memory.
   std::string current;
+  const LineKey key = dayLineKey(listing.dateKey);
   files.openDataFile(fileName, FileMode::kReading);
-  while (!files.atEndOfFile()) {
-    files.readTextLine(current);
+  while (files.readNextLineWithKey(current, key)) {
     if (selectDayLine(current, listing.dateKey, listing.weekday)) selected.push_back(current);
   }
   files.closeDataFile();

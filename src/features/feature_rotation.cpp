@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "console/number_text.h"
 #include "features/feature_catalogue.h"
@@ -41,30 +42,34 @@ void createHoldingReplacement(DataFile& files) {
 
 }  // namespace
 
-std::string readRotationState(DataFile& files, ErrorTrap& trap) {
-  // Shared, not a local: the handler stays armed after this returns, and the trap runs copies.
-  auto recovered = std::make_shared<bool>(false);
-  trap.armErrorTrap([&files, recovered](const FileError& error) {
-    // An empty file fails in the reading, while it is open: it is closed before it is rewritten,
-    // and opened again so that the reading, run again, finds the 1.
-    const bool failedWhileReading = files.isOpen();
+std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap) {
+  // Shared, not locals: the handler stays armed after this returns, and the trap runs copies.
+  auto created = std::make_shared<bool>(false);
+  auto unreadable = std::make_shared<bool>(false);
+  trap.armErrorTrap([&files, created, unreadable](const FileError& error) {
     files.closeDataFile();
-    // A second failure means even the recreated file cannot be read: stop retrying.
-    if (*recovered) throw error;
-    *recovered = true;
+    const bool missing =
+        error.kind() == FailureKind::kFileNotFound || error.kind() == FailureKind::kPathNotFound;
+    // Only a file that is not there is made: one that is there holds the rotation's place even
+    // when a fault keeps it from being read now. An empty file has no place to keep.
+    if (!missing || *created) {
+      if (!*created && error.kind() != FailureKind::kInputPastEndOfFile) *unreadable = true;
+      throw error;
+    }
+    *created = true;
     createHoldingReplacement(files);
-    if (failedWhileReading) files.openDataFile(kRotationFileName, FileMode::kReading);
     return resumeFailedStep();
   });
   try {
     files.openDataFile(kRotationFileName, FileMode::kReading);
-    std::string choiceText = files.readTextItem();
+    std::string choiceText = files.readTextItem(kLongestChoiceText);
     files.closeDataFile();
     return choiceText;
   } catch (const UntrappedFailure&) {
     // A state file that cannot be kept only costs the rotation its place: go on as though it
     // held 1 rather than stopping the run with a failure report.
     closeAfterFailedStep(files);
+    if (*unreadable) return std::nullopt;
     return std::to_string(kReplacementIndex);
   }
 }
@@ -107,13 +112,14 @@ void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                         bool featureSelectorGiven) {
   screen.setColors(kListForeground, kListBackground);
   screen.clearScreen();
-  const std::string choiceText =
+  const std::optional<std::string> choiceText =
       featureSelectorGiven ? featureSelector : readRotationState(files, trap);
-  const int featureIndex = chooseFeatureIndex(choiceText, random);
+  const int featureIndex =
+      chooseFeatureIndex(choiceText.value_or(std::to_string(kReplacementIndex)), random);
   showFeature(screen, featureIndex);
   // Stored before the pause, so a run broken off at the prompt has kept its place. A state file
   // that cannot be written leaves the old one whole; the list has been shown all the same.
-  writeRotationState(files, trap, nextFeatureIndex(featureIndex));
+  if (choiceText) writeRotationState(files, trap, nextFeatureIndex(featureIndex));
   screen.pressAnyKey();
   screen.setColors(kEndForeground, kEndBackground);
   endRun();

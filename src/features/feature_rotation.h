@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "console/console_screen.h"
@@ -14,12 +16,19 @@ inline constexpr char kRotationFileName[] = "tt.log";
 // The choice text that asks for a random list.
 inline constexpr char kRandomChoice[] = "RR";
 
-// The choice text stored in the rotation state file: its first item. A file that cannot be opened
-// for reading, or that opens but yields no item (an empty file), is rewritten holding 1 and read
-// again, once, through a handler armed on `trap` (which stays armed afterwards). When even that
-// fails (the file cannot be created, or still cannot be read), the choice is "1", so the run goes
-// on as though the file held 1. Never ends the run and never leaves the file open.
-std::string readRotationState(DataFile& files, ErrorTrap& trap);
+// The longest choice text taken from the rotation state file; the rest of a longer first item is
+// never read. Real values are a few characters ("16", "7.9", "RR").
+inline constexpr std::size_t kLongestChoiceText = 255;
+
+// The choice text stored in the rotation state file: its first item, at most kLongestChoiceText
+// bytes of it. A file that does not exist is created holding 1 and read again, once, through a
+// handler armed on `trap` (which stays armed afterwards). A file that is there but yields no item
+// (an empty one), or a missing one that cannot be created or then read, gives "1": the run goes on
+// as though the file held 1. A file that is there but cannot be opened or read (EACCES, EIO) is
+// left as it is and gives nullopt: the run goes on as though it held 1 and must not replace it,
+// so the rotation keeps its place for when the fault is gone. Never ends the run and never leaves
+// the file open.
+std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap);
 
 // The list for a choice text, 0 to 16 (0: no list): the integer part, rounded down, of the text's
 // numeric value; a value below 0 or above 16 gives 1. Exactly "RR" (worth 0) gives
@@ -37,7 +46,8 @@ bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor);
 
 // The closing step of a normal run: colours 14 on 1 and a cleared screen; the list chosen from
 // `featureSelector` when `featureSelectorGiven`, otherwise from the rotation state file; that list
-// shown; its successor stored; the shared pause; colours 7 on 0; then the run ends (endRun).
+// shown; its successor stored (unless the state file is there but could not be read); the shared
+// pause; colours 7 on 0; then the run ends (endRun).
 [[noreturn]] void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                                      RandomGenerator& random, const std::string& featureSelector,
                                      bool featureSelectorGiven);

@@ -170,15 +170,31 @@ TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
   EXPECT_FALSE(run.stateExists());
 }
 
-TEST(RotationTest, RecoveryIsTriedOnceWhenTheFileStaysUnreadable) {
+TEST(RotationTest, RecoveryIsTriedOnceWhenTheCreatedFileStaysUnreadable) {
   RotationRun run;
-  run.writeState(" 4 \r\n");
-  for (int i = 0; i < 5; ++i) run.host.failures.emplace("openForReading", EIO);
+  for (int i = 0; i < 5; ++i) run.host.failures.emplace("openForReading", ENOENT);
   ASSERT_TRUE(run.run());
-  // The first opening and the one retry after the file was created; then it goes on with 1.
-  EXPECT_EQ(run.host.failures.count("openForReading"), 3u);
+  // The missing file is found missing by its name; the one retry after it was created is refused
+  // (as when it vanishes again at once), and then it goes on with 1.
+  EXPECT_EQ(run.host.failures.count("openForReading"), 4u);
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_EQ(run.state(), " 2 \r\n");
+}
+
+TEST(RotationTest, AStateFileThatIsThereButCannotBeReadIsLeftAsItIs) {
+  for (const char* operation : {"openForReading", "read"}) {
+    for (int error : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(operation) + " " + std::to_string(error));
+      RotationRun run;
+      run.writeState(" 4 \r\n");
+      run.host.failures.emplace(operation, error);
+      ASSERT_TRUE(run.run());
+      EXPECT_EQ(run.listShown(), 1) << "the run goes on as though it held 1";
+      EXPECT_EQ(run.state(), " 4 \r\n");
+      EXPECT_EQ(run.host.failures.count(operation), 0u);
+      EXPECT_FALSE(run.files.isOpen());
+    }
+  }
 }
 
 // A FIFO or a device as the state file is never opened for long, read or replaced: the run goes

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <span>
 
 #include "console/number_text.h"
 #include "files/text_reader.h"
@@ -57,7 +58,13 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
         status = host_.openForReading(names_.pathForReading(name), file->input);
-        if (status == 0) file->reader.emplace(*file->input);
+        if (status == 0) {
+          if (!readBuffer_) {
+            readBuffer_ = std::make_unique_for_overwrite<char[]>(TextReader::kBufferSize);
+          }
+          file->reader.emplace(*file->input,
+                               std::span<char>(readBuffer_.get(), TextReader::kBufferSize));
+        }
       } else if (mode == FileMode::kWriting) {
         status = host_.openForReplacing(names_.pathForWriting(name), file->output);
       } else {
@@ -109,10 +116,18 @@ void DataFile::readTextLine(std::string& line) {
   });
 }
 
-std::string DataFile::readTextItem() {
+bool DataFile::readNextLineWithKey(std::string& line, const LineKey& key) {
+  return trap_.run([&] {
+    line.clear();
+    const StepLocation where = location("readTextLine");
+    return reader(where, FailureKind::kInputPastEndOfFile).nextLineWithKey(line, key, where);
+  });
+}
+
+std::string DataFile::readTextItem(std::size_t limit) {
   return trap_.run([&] {
     const StepLocation where = location("readTextItem");
-    return reader(where, FailureKind::kInputPastEndOfFile).readItem(where);
+    return reader(where, FailureKind::kInputPastEndOfFile).readItem(where, limit);
   });
 }
 

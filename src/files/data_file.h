@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace tavrin {
 
 class StepLocation;
 class TextReader;
+struct LineKey;
 
 // The way a data file is opened.
 enum class FileMode { kReading, kWriting, kAppending };
@@ -41,9 +43,13 @@ class DataFile {
   // The same line into `line`, which is emptied first and keeps its storage: a loop over a whole
   // file reads it with no allocation per line. Failures as readTextLine.
   void readTextLine(std::string& line);
-  // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say.
-  // Failures as readTextLine.
-  std::string readTextItem();
+  // The next line whose key matches, into `line` (true); the lines before it are passed over
+  // without being kept. False, with `line` empty, when the data ends first. Failures as
+  // readTextLine, but the end of the data is no failure.
+  bool readNextLineWithKey(std::string& line, const LineKey& key);
+  // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say; cut
+  // after `limit` bytes, the rest left unread. Failures as readTextLine.
+  std::string readTextItem(std::size_t limit = std::string::npos);
   // True when the next read would meet the end of the file or a byte 26; reads nothing away.
   // "Bad file mode" for a file open for writing or appending; "Bad file name or number" when no
   // file is open.
@@ -85,6 +91,8 @@ class DataFile {
   ErrorTrap& trap_;
   const FileNames& names_;
   std::unique_ptr<Open> open_;
+  // The read buffer every file opened for reading shares, made at the first.
+  std::unique_ptr<char[]> readBuffer_;
 };
 
 }  // namespace tavrin

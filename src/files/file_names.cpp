@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -146,31 +148,83 @@ struct Walk {
   std::optional<FailureKind> failure;
 };
 
-// The entry of `directory` that `part` names: an exact match first, then one that differs in
-// letter case (the smallest, so the choice does not depend on the directory's order). The
-// spelling as given when the directory cannot be listed for another reason than its absence, so
-// that the host itself decides (a directory that may be searched but not read); nullopt for
-// missing, with `directoryMissing` telling whether the directory itself is.
-std::optional<std::string> matchEntry(Host& host, const std::string& directory,
-                                      const std::string& part, bool& directoryMissing) {
+// The host and what the run has learned of it, which every look-up shares.
+struct Lookup {
+  Host& host;
+  std::map<std::string, DirectoryListing>& listings;
+  std::set<std::string>& found;
+};
+
+// Lists `directory` on the first call only and gives the listing's status; `names` points at
+// its names when it is 0. A directory that is missing stays missing for the run (unless the
+// program makes it); another failure is not kept, and is asked again next time.
+HostStatus listOnce(Lookup& lookup, const std::string& directory,
+                    const std::vector<std::string>*& names) {
+  auto known = lookup.listings.find(directory);
+  if (known == lookup.listings.end()) {
+    DirectoryListing listing;
+    listing.status = lookup.host.listDirectory(directory, listing.names);
+    if (listing.status != 0 && listing.status != ENOENT && listing.status != ENOTDIR) {
+      return listing.status;
+    }
+    known = lookup.listings.emplace(directory, std::move(listing)).first;
+  }
+  names = &known->second.names;
+  return known->second.status;
+}
+
+// Makes one directory. What was learned of it and of its parent no longer holds.
+HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  lookup.listings.erase(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
+  lookup.listings.erase(path);
+  return lookup.host.makeDirectory(path);
+}
+
+// The entry of `directory` that `part` names: the exact spelling when the host finds it (one
+// look-up), else one that differs in letter case (the smallest, so the choice does not depend on
+// the directory's order). The spelling as given when the host cannot tell for another reason than
+// a missing entry (a directory that may be searched but not read), so that the host itself
+// decides; nullopt for missing, with `directoryMissing` telling whether the directory itself is.
+// A directory on the way (not `last`) is taken from a listing the run has already made: the
+// program makes directories only through FileNames, which keeps the listings true. The file
+// itself is always looked up, for the program creates files.
+std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directory,
+                                      const std::string& part, bool last, bool& directoryMissing) {
   directoryMissing = false;
-  std::vector<std::string> names;
-  if (HostStatus status = host.listDirectory(directory, names)) {
+  const std::string exactPath = joinPath(directory, part);
+  if (lookup.found.count(exactPath) != 0) return part;
+  const bool listed = lookup.listings.count(directory) != 0;
+  if (last || !listed) {
+    bool isDirectory = false;
+    const HostStatus exact = lookup.host.lookUpPath(exactPath, isDirectory);
+    if (exact == 0) {
+      lookup.found.insert(exactPath);
+      return part;
+    }
+    if (exact == ENOTDIR) {
+      directoryMissing = true;
+      return std::nullopt;
+    }
+    if (exact != ENOENT) return part;
+  }
+  const std::vector<std::string>* names = nullptr;
+  if (HostStatus status = listOnce(lookup, directory, names)) {
     if (status == ENOENT || status == ENOTDIR) {
       directoryMissing = true;
       return std::nullopt;
     }
     return part;
   }
-  if (std::find(names.begin(), names.end(), part) != names.end()) return part;
+  if (std::find(names->begin(), names->end(), part) != names->end()) return part;
   std::optional<std::string> best;
-  for (const std::string& entry : names) {
+  for (const std::string& entry : *names) {
     if (sameIgnoringCase(entry, part) && (!best || entry < *best)) best = entry;
   }
   return best;
 }
 
-Walk walkParts(Host& host, const std::string& base, const std::vector<std::string>& parts,
+Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::string>& parts,
                Purpose purpose) {
   Walk walk{base, std::nullopt};
   // Matching keeps every part's length, so the host path's length is known before any look-up.
@@ -188,7 +242,7 @@ Walk walkParts(Host& host, const std::string& base, const std::vector<std::strin
       continue;
     }
     bool directoryMissing = false;
-    std::optional<std::string> entry = matchEntry(host, walk.path, part, directoryMissing);
+    std::optional<std::string> entry = matchEntry(lookup, walk.path, part, last, directoryMissing);
     if (directoryMissing) {
       walk.failure = FailureKind::kPathNotFound;
       return walk;
@@ -206,7 +260,7 @@ Walk walkParts(Host& host, const std::string& base, const std::vector<std::strin
       walk.failure = FailureKind::kPathNotFound;
       return walk;
     }
-    if (HostStatus status = host.makeDirectory(walk.path); status != 0 && status != EEXIST) {
+    if (HostStatus status = makeDirectory(lookup, walk.path); status != 0 && status != EEXIST) {
       walk.failure = status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
       return walk;
     }
@@ -214,16 +268,21 @@ Walk walkParts(Host& host, const std::string& base, const std::vector<std::strin
   return walk;
 }
 
+// Whether a directory is at `path`.
+bool isDirectoryAt(Host& host, const std::string& path) {
+  bool isDirectory = false;
+  return host.lookUpPath(path, isDirectory) == 0 && isDirectory;
+}
+
 // Makes every missing directory of an absolute host path, like mkdir -p.
-std::optional<FailureKind> makeDirectories(Host& host, const std::string& path) {
-  std::vector<std::string> ignored;
-  if (host.listDirectory(path, ignored) == 0) return std::nullopt;
+std::optional<FailureKind> makeDirectories(Lookup& lookup, const std::string& path) {
+  if (isDirectoryAt(lookup.host, path)) return std::nullopt;
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
     if (!prefix.empty() && prefix.back() != '/') {
-      HostStatus status = host.makeDirectory(prefix);
+      HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
-      if (status != 0 && status != EEXIST && host.listDirectory(prefix, ignored) != 0) {
+      if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
         return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
       }
     }
@@ -253,9 +312,10 @@ FileNames::FileNames(Host& host) : host_(host) {}
 
 std::string FileNames::pathForReading(const std::string& name) const {
   const ParsedName parsed = parseName(name);
+  Lookup lookup{host_, listings_, found_};
   if (!parsed.dataDrive) {
     const std::string base = hostBase(host_, parsed);
-    return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kRead), name);
+    return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kRead), name);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
@@ -266,7 +326,7 @@ std::string FileNames::pathForReading(const std::string& name) const {
   };
   std::optional<Walk> nearest;
   for (const std::string& root : readingRoots(host_)) {
-    Walk walk = walkParts(host_, root, parsed.parts, Purpose::kRead);
+    Walk walk = walkParts(lookup, root, parsed.parts, Purpose::kRead);
     if (!walk.failure) return acceptedPath(walk, name);
     if (!nearest || rank(walk) > rank(*nearest)) nearest = std::move(walk);
   }
@@ -276,14 +336,15 @@ std::string FileNames::pathForReading(const std::string& name) const {
 
 std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
+  Lookup lookup{host_, listings_, found_};
   if (!parsed.dataDrive) {
     const std::string base = hostBase(host_, parsed);
-    return acceptedPath(walkParts(host_, base, parsed.parts, Purpose::kWrite), name);
+    return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kWrite), name);
   }
   const std::optional<std::string> home = dataHome(host_);
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
-  if (auto failure = makeDirectories(host_, *home)) throw FileError(*failure, name);
-  return acceptedPath(walkParts(host_, *home, parsed.parts, Purpose::kCreate), name);
+  if (auto failure = makeDirectories(lookup, *home)) throw FileError(*failure, name);
+  return acceptedPath(walkParts(lookup, *home, parsed.parts, Purpose::kCreate), name);
 }
 
 FailureKind failureForErrno(int error) {

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
+
+// A directory's names as a run listed them; `status` ENOENT or ENOTDIR when it is missing.
+struct DirectoryListing {
+  HostStatus status = 0;
+  std::vector<std::string> names;
+};
 
 // Maps the program's DOS-style names onto host paths. A name with a drive letter lies on the data
 // drive: below the user's data home ($XDG_DATA_HOME, default ~/.local/share), layered for reading
@@ -14,7 +23,10 @@ namespace tavrin {
 // host path; any other name is relative to the current directory. Backslashes and slashes both
 // separate parts; "." and ".." mean what they mean on the host. Each part is matched without
 // regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
-// program's spelling. The environment is read through the host on each call.
+// program's spelling. The environment is read through the host on each call. A part is looked up
+// by its exact spelling first; a directory is listed only when that finds nothing, and each
+// directory at most once in the life of the object (one run): a listing made before the program
+// created something in that directory is dropped.
 class FileNames {
  public:
   explicit FileNames(Host& host);
@@ -31,6 +43,10 @@ class FileNames {
 
  private:
   Host& host_;
+  // What this run has learned of the host's directories, so that nothing is asked twice: the
+  // directories listed so far by host path, and the paths found to exist.
+  mutable std::map<std::string, DirectoryListing> listings_;
+  mutable std::set<std::string> found_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:

@@ -25,13 +25,26 @@ class FileNamesTest : public ::testing::Test {
     host_.env.push_back(variable + "=" + value);
   }
   std::optional<FailureKind> readFailure(const std::string& name) {
+    return readFailureOf(names_, name);
+  }
+  // The same for a new run: a run keeps what it learned of the directories, so a change made
+  // from outside shows in the next one.
+  std::optional<FailureKind> readFailureInNewRun(const std::string& name) {
+    const FileNames names(host_);
+    return readFailureOf(names, name);
+  }
+  std::optional<FailureKind> readFailureOf(const FileNames& names, const std::string& name) {
     try {
-      names_.pathForReading(name);
+      names.pathForReading(name);
     } catch (const FileError& error) {
       EXPECT_EQ(error.location(), name);
       return error.kind();
     }
     return std::nullopt;
+  }
+  // The path a new run would find.
+  std::string pathInNewRun(const std::string& name) {
+    return FileNames(host_).pathForReading(name);
   }
   std::optional<FailureKind> writeFailure(const std::string& name) {
     try {
@@ -60,13 +73,13 @@ TEST_F(FileNamesTest, ADriveNameLiesBelowTheDataHome) {
 TEST_F(FileNamesTest, ReadingLooksThroughTheLayersInOrder) {
   setEnv("XDG_DATA_DIRS", at("xdg1") + ":relative/ignored:" + at("xdg2"));
   host_.writeFile("share/tavrin/a.dat", "");
-  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("share/tavrin/a.dat"));
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\a.dat"), at("share/tavrin/a.dat"));
   host_.writeFile("xdg2/tavrin/a.dat", "");
-  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("xdg2/tavrin/a.dat"));
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\a.dat"), at("xdg2/tavrin/a.dat"));
   host_.writeFile("xdg1/TAVRIN/A.DAT", "");
-  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("xdg1/TAVRIN/A.DAT"));
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\a.dat"), at("xdg1/TAVRIN/A.DAT"));
   host_.writeFile("home/.local/share/tavrin/a.dat", "");
-  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\a.dat"), at("home/.local/share/tavrin/a.dat"));
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\a.dat"), at("home/.local/share/tavrin/a.dat"));
   // Writing goes to the data home whatever the other layers hold.
   host_.writeFile("xdg1/tavrin/only-here.dat", "");
   EXPECT_EQ(names_.pathForWriting("c:\\tavrin\\only-here.dat"),
@@ -76,7 +89,41 @@ TEST_F(FileNamesTest, ReadingLooksThroughTheLayersInOrder) {
 TEST_F(FileNamesTest, AMissingDataDriveFileIsFileNotFoundWhenSomeLayerHasTheDirectory) {
   EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kPathNotFound);
   fs::create_directories(host_.shareDir / "tavrin");
-  EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
+  EXPECT_EQ(readFailureInNewRun("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
+}
+
+TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnce) {
+  host_.writeFile("share/tavrin/Jan.dat", "");
+  host_.writeFile("share/tavrin/personal.dat", "");
+  host_.writeFile("share/tavrin/FEB.DAT", "");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("share/tavrin/Jan.dat"));
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\personal.dat"), at("share/tavrin/personal.dat"));
+  const auto listed = [&](const std::string& relative) {
+    return std::count(host_.fileCalls.begin(), host_.fileCalls.end(),
+                      "listDirectory " + at(relative));
+  };
+  // The data home and the system layer are missing, and they are found so once.
+  EXPECT_EQ(listed("home/.local/share"), 1);
+  EXPECT_EQ(listed("xdg"), 1);
+  EXPECT_EQ(listed("share"), 0) << "tavrin is there by its exact name";
+  EXPECT_EQ(listed("share/tavrin"), 0);
+
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Feb.dat"), at("share/tavrin/FEB.DAT"));
+    EXPECT_EQ(readFailure("c:\\tavrin\\Mar.dat"), FailureKind::kFileNotFound);
+  }
+  EXPECT_EQ(listed("share/tavrin"), 1);
+  EXPECT_EQ(listed("home/.local/share"), 1);
+}
+
+TEST_F(FileNamesTest, ADirectoryTheRunMakesIsSeenByItsLaterLookUps) {
+  host_.writeFile("share/tavrin/personal.dat", "installed");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\personal.dat"), at("share/tavrin/personal.dat"));
+  // The first add makes the data home's directories, then the file appears there.
+  const std::string written = names_.pathForWriting("c:\\tavrin\\personal.dat");
+  EXPECT_EQ(written, at("home/.local/share/tavrin/personal.dat"));
+  host_.writeFile("home/.local/share/tavrin/personal.dat", "added");
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\personal.dat"), written);
 }
 
 TEST_F(FileNamesTest, PartsMatchWithoutRegardToCaseAnExactMatchFirst) {

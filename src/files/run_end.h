@@ -13,8 +13,8 @@ namespace tavrin {
 inline constexpr std::chrono::milliseconds kFailurePause{500};
 
 // Ends the run: unwinds to the top of the run by throwing RunEnded. The top closes all files and
-// leaves the screen as it is.
-[[noreturn]] inline void endRun() { throw RunEnded{}; }
+// leaves the screen as it is; the process then exits with `exitStatus`.
+[[noreturn]] inline void endRun(int exitStatus = kNormalEndStatus) { throw RunEnded{exitStatus}; }
 
 // The untrapped-failure report, written as plain text at the cursor in the current colours: a
 // line end, the message followed by " in " and the failure's location (when it has one), a line

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,40 @@ class StepLocation {
   std::string_view name_;
 };
 
+// Where a line's key lies and what it must be: the line's characters from `offset` (counted from
+// 0), as many of the next `length` as the line has, equal `value`.
+struct LineKey {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string_view value;
+};
+
+// Whether a line's key is the one asked for. Inline and byte by byte rather than through memcmp:
+// a key is a few bytes, and the listing asks this for every line of a file.
+inline bool keyMatches(std::string_view line, const LineKey& key) {
+  const std::size_t from = key.offset < line.size() ? key.offset : line.size();
+  const std::size_t length = line.size() - from < key.length ? line.size() - from : key.length;
+  if (length != key.value.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[from + i] != key.value[i]) return false;
+  }
+  return true;
+}
+
 // Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
 // grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
 // throws FileError with the given location: "Input past end of file" when nothing is left, and
 // the failure of the stream's errno when a read fails.
 class TextReader {
  public:
+  // The size of a read buffer.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Reads through a buffer of its own.
   explicit TextReader(ReadStream& stream);
+  // Reads through `buffer`, which must outlive the reader and may be handed from one reader to
+  // the next: a run that opens several files allocates one buffer.
+  TextReader(ReadStream& stream, std::span<char> buffer);
 
   // The next line: up to a CR that ends it (a LF right after it taken as well), a byte 26 or the
   // end of the file. A LF not right after a CR stays in the line, and so does a CR right after
@@ -42,11 +70,21 @@ class TextReader {
   // The same line into `line`, which is emptied first and keeps its storage, so a loop reading
   // every line of a file into one string allocates only when a line is longer than any before.
   void readLine(std::string& line, const StepLocation& location);
+  // The next line into `line`, as readLine reads it, when its key matches; true then. Any other
+  // line is passed over by the same rules without being kept (at most its first offset + length
+  // characters ever are), `line` is left empty and the result is false. A line that lies whole in
+  // the buffer is looked at where it lies and copied only when its key matches.
+  bool readLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
+  // Passes over the lines whose key differs, as readLineWithKey does, and gives the next one
+  // whose key matches in `line`; false, with `line` empty, when the data ends first. The lines
+  // passed over that lie whole in the buffer are looked at in one loop, where they lie.
+  bool nextLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
   // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
   // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,
   // blanks, tabs and LFs at its start and blanks at its end removed. After it, blanks are
-  // skipped, then a comma, or a CR with a LF right after it, is taken.
-  std::string readItem(const StepLocation& location);
+  // skipped, then a comma, or a CR with a LF right after it, is taken. An item is cut after
+  // `limit` bytes and the rest of it is left unread, so an endless one cannot fill memory.
+  std::string readItem(const StepLocation& location, std::size_t limit = std::string::npos);
   // True when the next byte is the end of the file or a byte 26; takes nothing.
   bool atEnd(const StepLocation& location);
 
@@ -58,9 +96,14 @@ class TextReader {
   void take() { ++position_; }
   // Fills the buffer when it is used up; false at the end of the file.
   bool fill(const StepLocation& location);
+  // The rest of the line, byte run by byte run, across refills; with a key, what is kept of a
+  // line whose key differs stops there. Gives whether the line was kept.
+  bool takeLine(std::string& line, const LineKey* key, const StepLocation& location);
 
   ReadStream& stream_;
-  std::array<char, 64 * 1024> buffer_{};
+  // Left uninitialised: every byte is read into before it is looked at.
+  std::unique_ptr<char[]> ownBuffer_;
+  std::span<char> buffer_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool endOfFile_ = false;

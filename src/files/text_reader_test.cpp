@@ -263,6 +263,72 @@ TEST(TextReaderTest, AgreesWithAByteByByteReadingOfRandomFiles) {
   }
 }
 
+// The lines whose key matches, read by the plain path: every line whole, then its key tested.
+std::vector<std::string> plainLinesWithKey(const std::string& bytes, std::size_t chunk,
+                                           const LineKey& key) {
+  MemoryStream stream(bytes, chunk);
+  TextReader reader(stream);
+  std::vector<std::string> lines;
+  while (!reader.atEnd("here")) {
+    std::string line = reader.readLine("here");
+    if (keyMatches(line, key)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Day-line-like files, where most lines are for another date and the fast path passes them over
+// in the buffer, with the bytes the rules look at strewn in: lone CRs and LFs, LF CR, bytes 0 in
+// the key's place, now and then a byte 26. Both ways of passing lines over must give what the
+// plain path gives, whatever the chunks and the key.
+TEST(TextReaderTest, PassingOverLinesForAnotherKeyAgreesWithReadingEveryLine) {
+  const std::string keys[] = {"0305", "03", "03051", ""};
+  const std::string lineEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\r\r\n", ""};
+  const std::string strewn("\r\n\0\x1a\t", 5);
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t size = round % 30 == 0 ? 150000 : random() % 2000;
+    std::string bytes;
+    while (bytes.size() < size) {
+      bytes += "SB"[random() % 2];
+      bytes += random() % 3 == 0 ? "0305" : (random() % 2 == 0 ? "0306" : "03");
+      bytes.append(random() % 70, static_cast<char>('a' + random() % 3));
+      if (random() % 8 == 0) bytes.insert(random() % bytes.size(), 1, strewn[random() % 4]);
+      bytes += lineEnds[random() % std::size(lineEnds)];
+    }
+    if (round % 5 == 0) bytes.insert(random() % bytes.size(), 1, strewn[3]);
+    const std::size_t chunks[] = {1, 7, 63, 64, 65, 200, 65536, 1u << 20};
+    const std::size_t chunk = chunks[random() % std::size(chunks)];
+    const std::string& value = keys[random() % std::size(keys)];
+    const LineKey key{1, 4, value};
+    const std::vector<std::string> expected = plainLinesWithKey(bytes, chunk, key);
+
+    MemoryStream fastStream(bytes, chunk);
+    TextReader fast(fastStream);
+    std::vector<std::string> found;
+    std::string line = "stale";
+    while (fast.nextLineWithKey(line, key, "here")) found.push_back(line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(fast.atEnd("here"));
+    ASSERT_EQ(found, expected) << "round " << round << ", chunk " << chunk << ", key " << value;
+
+    MemoryStream oneByOneStream(bytes, chunk);
+    TextReader oneByOne(oneByOneStream);
+    found.clear();
+    while (!oneByOne.atEnd("here")) {
+      if (oneByOne.readLineWithKey(line, key, "here")) found.push_back(line);
+    }
+    ASSERT_EQ(found, expected) << "round " << round << ", chunk " << chunk << ", key " << value;
+  }
+}
+
+TEST(TextReaderTest, AnItemIsCutAtItsLimitAndTheRestLeftUnread) {
+  MemoryStream stream("  123456789,next\r\n", 4);
+  TextReader reader(stream);
+  EXPECT_EQ(reader.readItem("here", 4), "1234");
+  EXPECT_EQ(reader.readItem("here"), "56789");
+  EXPECT_EQ(reader.readItem("here", 100), "next");
+}
+
 // A file of `size` bytes of 'x' and a final CR LF, made up as it is read: the reader, not the
 // test, would be the one to hold it.
 class LongLineStream final : public ReadStream {
@@ -291,6 +357,16 @@ TEST(TextReaderTest, AHundredMegabyteLineIsReadWhole) {
   const std::string line = reader.readLine("here");
   EXPECT_EQ(line.size(), kSize);
   EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+  EXPECT_TRUE(reader.atEnd("here"));
+}
+
+TEST(TextReaderTest, AHundredMegabyteLineForAnotherKeyIsPassedOverWithoutBeingKept) {
+  constexpr std::size_t kSize = 100u * 1024 * 1024;
+  LongLineStream stream(kSize);
+  TextReader reader(stream);
+  std::string line;
+  EXPECT_FALSE(reader.nextLineWithKey(line, LineKey{1, 4, "0305"}, "here"));
+  EXPECT_LT(line.capacity(), 1024u) << "the line was kept";
   EXPECT_TRUE(reader.atEnd("here"));
 }
 

@@ -47,6 +47,23 @@ class FaultyWriteStream final : public WriteStream {
   HostStatus failed_ = 0;
 };
 
+// A read stream whose reads can be made to fail from the test, as a disk fault would.
+class FaultyReadStream final : public ReadStream {
+ public:
+  FaultyReadStream(std::unique_ptr<ReadStream> inner,
+                   std::multimap<std::string, HostStatus>& failures)
+      : inner_(std::move(inner)), failures_(failures) {}
+  HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = 0;
+    if (HostStatus failure = takeFailureFrom(failures_, "read")) return failure;
+    return inner_->read(buffer, capacity, got);
+  }
+
+ private:
+  std::unique_ptr<ReadStream> inner_;
+  std::multimap<std::string, HostStatus>& failures_;
+};
+
 }  // namespace
 
 FakeHost::FakeHost() {
@@ -127,7 +144,14 @@ HostStatus FakeHost::takeFailure(const std::string& operation) {
   return takeFailureFrom(failures, operation);
 }
 
+HostStatus FakeHost::lookUpPath(const std::string& path, bool& isDirectory) {
+  fileCalls.push_back("lookUpPath " + path);
+  if (HostStatus failure = takeFailure("lookUpPath")) return failure;
+  return posix_files::lookUpPath(path, isDirectory);
+}
+
 HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  fileCalls.push_back("listDirectory " + path);
   if (HostStatus failure = takeFailure("listDirectory")) return failure;
   return posix_files::listDirectory(path, names);
 }
@@ -139,7 +163,10 @@ HostStatus FakeHost::makeDirectory(const std::string& path) {
 
 HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
   if (HostStatus failure = takeFailure("openForReading")) return failure;
-  return posix_files::openForReading(path, stream);
+  std::unique_ptr<ReadStream> inner;
+  if (HostStatus status = posix_files::openForReading(path, inner)) return status;
+  stream = std::make_unique<FaultyReadStream>(std::move(inner), failures);
+  return 0;
 }
 
 HostStatus FakeHost::openForReplacing(const std::string& path,
@@ -164,6 +191,16 @@ HostStatus FakeHost::openForAppending(const std::string& path, const std::string
   }
   stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
   return 0;
+}
+
+WholeLine FakeHost::readWholeLine(std::string& line) {
+  line.clear();
+  if (lines.empty()) return WholeLine::kRead;
+  std::string next = std::move(lines.front());
+  lines.pop_front();
+  if (next.size() > kLongestTypedLine) return WholeLine::kTooLong;
+  line = std::move(next);
+  return WholeLine::kRead;
 }
 
 }  // namespace tavrin

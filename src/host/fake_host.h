@@ -28,9 +28,15 @@ class FakeHost final : public Host {
   // Keys that pollKey and waitKey hand out, oldest first. When the queue is empty, waitKey
   // reports the end of the input.
   std::deque<std::string> keys;
-  // Each next call of the named file operation ("listDirectory", "makeDirectory",
-  // "openForReading", "openForReplacing", "openForAppending", "write", "commit", and "lock", an
-  // append's advisory lock) fails with the given errno, once per entry.
+  // False stands for a run with no terminal to press a key on.
+  bool keysCanCome = true;
+  // When set, typed lines come whole from `lines`, oldest first (an empty text once they run
+  // out); a line over 255 characters is refused as too long.
+  bool readsLinesWhole = false;
+  std::deque<std::string> lines;
+  // Each next call of the named file operation ("lookUpPath", "listDirectory", "makeDirectory",
+  // "openForReading", "openForReplacing", "openForAppending", "read", "write", "commit", and
+  // "lock", an append's advisory lock) fails with the given errno, once per entry.
   std::multimap<std::string, HostStatus> failures;
 
   // The temporary directory standing for the whole file system the test uses.
@@ -51,6 +57,8 @@ class FakeHost final : public Host {
   };
   std::vector<Frame> frames;
   int beeps = 0;
+  // Every look-up and listing, in order, as "lookUpPath <path>" or "listDirectory <path>".
+  std::vector<std::string> fileCalls;
   int pauses = 0;
   // The last image presented; a blank default image before any.
   const ScreenImage& lastImage() const;
@@ -68,6 +76,10 @@ class FakeHost final : public Host {
   std::optional<std::string> waitKey() override;
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
+  bool waitsForKeys() override { return keysCanCome; }
+  bool readsWholeLines() override { return readsLinesWhole; }
+  WholeLine readWholeLine(std::string& line) override;
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;

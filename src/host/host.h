@@ -58,6 +58,19 @@ enum class PresentReason {
   kEnd,       // the run is over; the image is final
 };
 
+// What is about to happen to the whole window: its top row scrolls off, or the screen is
+// cleared. A host that writes a linear transcript writes out the rows that are leaving.
+enum class ScreenChange { kScroll, kClear };
+
+// How a line read whole came out.
+enum class WholeLine {
+  kRead,     // a line, possibly empty (the input may have ended)
+  kTooLong,  // longer than kLongestTypedLine characters; nothing of it is kept
+};
+
+// The most characters a typed line may hold.
+inline constexpr std::size_t kLongestTypedLine = 255;
+
 // A host call's result: 0 for success, otherwise an errno value.
 using HostStatus = int;
 
@@ -81,7 +94,7 @@ class WriteStream {
   virtual ~WriteStream() = default;
   // Adds bytes to what commit() will write; may keep them in memory.
   virtual HostStatus write(std::string_view bytes) = 0;
-  // Makes the written bytes durable in the target, all or nothing.
+  // Puts the written bytes in the target, all or nothing; how durably is the opener's promise.
   virtual HostStatus commit() = 0;
 };
 
@@ -117,7 +130,28 @@ class Host {
   virtual void discardTypeahead() = 0;
   // Waits for a short while without reading keys.
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  // False when no terminal is there to press a key on, or nobody sees a terminal: every key
+  // wait then passes at once, and its prompt would only be noise.
+  virtual bool waitsForKeys() { return true; }
+  // The grid as it stands just before `change`. A terminal needs nothing here.
+  virtual void beforeScreenChange(const ScreenImage& image, ScreenChange change) {
+    static_cast<void>(image);
+    static_cast<void>(change);
+  }
+  // True when a typed line comes whole from readWholeLine (a pipe, a file, or a terminal in its
+  // own line mode) rather than key by key through waitKey.
+  virtual bool readsWholeLines() { return false; }
+  // Reads one line up to and including its end (LF, CR LF or CR) and nothing after it. Gives the
+  // text without its line end as code page 437 bytes, an empty text when the input has ended.
+  virtual WholeLine readWholeLine(std::string& line) {
+    line.clear();
+    return WholeLine::kRead;
+  }
 
+  // Whether something is at a path (one stat, following symbolic links): 0 when there is, with
+  // `isDirectory` set; otherwise the errno (ENOENT when nothing is there, ENOTDIR when a
+  // directory part is not a directory). Cheaper than listing the directory it lies in.
+  virtual HostStatus lookUpPath(const std::string& path, bool& isDirectory) = 0;
   // The names in a directory, without "." and "..".
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // Creates one directory (its parent must exist); EEXIST when it is there already.
@@ -128,6 +162,9 @@ class Host {
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
   // over it, so the old content survives any failure. Temporaries of this file that a killed run
   // left (unchanged for a minute) are removed. An existing target must be a regular file.
+  // Nothing is flushed to disk: a crash of the machine may lose the new content (the old, or on
+  // some file systems an empty file, is found instead), which only the rotation state, a
+  // replaced file, can afford.
   virtual HostStatus openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) = 0;
   // Opens a regular file for appending, creating it when missing. When it is missing and

@@ -28,6 +28,8 @@ constexpr off_t kAppendScanLength = 128;
 // Bytes a replacement keeps in memory before they go to its temporary file.
 constexpr std::size_t kReplaceBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
+// Room for the entries of a directory listing read at once.
+constexpr std::size_t kListingBufferSize = 32 * 1024;
 constexpr mode_t kNewDirectoryMode = 0777;
 constexpr int kTempNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
@@ -157,17 +159,23 @@ HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
 
 class PosixReadStream final : public ReadStream {
  public:
+  // `fd` is a regular file: openRegularFile lets nothing else through.
   explicit PosixReadStream(int fd) : fd_(fd) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
+    // A read of a regular file comes back short only at its end, so the read that would find
+    // the end is saved: a small file costs one read, not two.
+    if (atEnd_) return 0;
     const ssize_t result = retryInterrupted([&] { return ::read(fd_.get(), buffer, capacity); });
     if (result < 0) return errno;
     got = static_cast<std::size_t>(result);
+    if (got < capacity) atEnd_ = true;
     return 0;
   }
 
  private:
   FileDescriptor fd_;
+  bool atEnd_ = false;
 };
 
 // Writes into a temporary file beside the target and renames it over the target on commit, so
@@ -188,8 +196,10 @@ class ReplacingStream final : public WriteStream {
 
   HostStatus commit() override {
     if (done_) return EBADF;
+    // Not flushed to disk: a replaced file is the rotation state, whose loss in a crash costs a
+    // step of the rotation, while a flush would cost every run a disk round trip. Other runs
+    // still see the old content or the whole new one, never a torn file.
     HostStatus status = failed_ != 0 ? failed_ : flush();
-    if (status == 0) status = syncDescriptor(fd_.get());
     if (HostStatus closed = fd_.reset(); status == 0) status = closed;
     if (status == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) status = errno;
     if (status != 0) {
@@ -197,7 +207,6 @@ class ReplacingStream final : public WriteStream {
       return status;
     }
     done_ = true;
-    syncDirectory(directoryOf(targetPath_));
     return 0;
   }
 
@@ -469,28 +478,35 @@ HostStatus copyUp(int source, const std::string& target, const LockFile& lock, i
 
 }  // namespace
 
+HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
+  isDirectory = false;
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &info, 0) != 0) return errno;
+  isDirectory = S_ISDIR(info.st_mode);
+  return 0;
+}
+
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
-  DIR* directory = nullptr;
+  // Read with getdents64 straight into one buffer: opendir would add a stat, and every run lists
+  // a few directories while it looks its names up.
+  const int fd =
+      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return errno;
+  FileDescriptor directory(fd);
+  alignas(dirent64) std::array<char, kListingBufferSize> buffer;
   for (;;) {
-    directory = ::opendir(path.c_str());
-    if (directory != nullptr || errno != EINTR) break;
-  }
-  if (directory == nullptr) return errno;
-  HostStatus status = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) {
-      status = errno;
-      break;
+    const ssize_t got =
+        retryInterrupted([&] { return ::getdents64(fd, buffer.data(), buffer.size()); });
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+      offset += entry->d_reclen;
     }
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
   }
-  ::closedir(directory);
-  return status;
 }
 
 HostStatus makeDirectory(const std::string& path) {

@@ -11,6 +11,7 @@
 // directory). Each call has the contract of the Host member of the same name.
 namespace tavrin::posix_files {
 
+HostStatus lookUpPath(const std::string& path, bool& isDirectory);
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names);
 HostStatus makeDirectory(const std::string& path);
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -126,6 +128,32 @@ TEST_F(PosixFilesTest, FailedCommitRemovesTheTemporaryFile) {
   EXPECT_NE(stream->commit(), 0);
   EXPECT_EQ(host_.readFile("dir/target/inside"), "keep");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"target"}));
+}
+
+TEST_F(PosixFilesTest, ARotationStateWhoseReplaceFailsHalfWayKeepsItsOldContent) {
+  host_.writeFile("tt.log", " 5 \r\n");
+  // In a child whose files may not grow past 1000 bytes: the replacement's temporary file takes
+  // that much and then refuses the rest, as a full disk would.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    std::unique_ptr<WriteStream> stream;
+    if (posix_files::openForReplacing(path("tt.log"), stream) != 0) _exit(3);
+    // More than the stream keeps in memory, so that part of it reaches the temporary file.
+    const HostStatus wrote = stream->write(std::string(100000, '7'));
+    const HostStatus committed = stream->commit();
+    _exit(wrote == EFBIG && committed == EFBIG ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(host_.readFile("tt.log"), " 5 \r\n");
+  EXPECT_EQ(entries(""), (std::vector<std::string>{"cwd", "share", "tt.log"}))
+      << "the half-written temporary file is gone";
 }
 
 TEST_F(PosixFilesTest, NewFileTakesTheUmaskAndALinkStaysALink) {

@@ -1,18 +1,22 @@
 #include "host/posix_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "host/posix_files.h"
-#include "host/text_dump.h"
+#include "host/standard_streams.h"
+#include "host/whole_line_builder.h"
 
 namespace tavrin {
 namespace {
@@ -34,10 +38,66 @@ std::pair<int, int> terminalSize() {
   return {kScreenRows, kScreenColumns};
 }
 
+// `../share` beside the executable's folder, or empty when it is no directory. The kernel's link
+// to the executable is already free of symbolic links, so taking its folder's parent by name is
+// the same as resolving "..", at one readlink and one stat instead of a walk over every part.
+std::string findInstalledShare() {
+  std::array<char, PATH_MAX> executable{};
+  const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= executable.size()) return {};
+  std::string path(executable.data(), static_cast<std::size_t>(length));
+  // The folder holding the executable, then that folder's parent.
+  for (int level = 0; level < 2; ++level) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) break;  // the root's parent is the root
+    path.erase(slash);
+  }
+  path += "/share";
+  bool isDirectory = false;
+  if (posix_files::lookUpPath(path, isDirectory) != 0 || !isDirectory) return {};
+  return path;
+}
+
+// Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
+// cannot become its standard output (and receive the screen) or its standard input. Gives true
+// when standard output was closed.
+bool guardStandardDescriptors() {
+  bool outputClosed = false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosed = true;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  return outputClosed;
+}
+
+// The terminal that keys come from, as the run's input choice says: standard input when it is a
+// terminal, else the controlling terminal, as pagers do. Keys are only read where someone sees
+// the screen, so none come when standard output is not a terminal. -1 when there is none;
+// `opened` tells whether the descriptor is the run's own to close.
+int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
+  opened = false;
+  if (!outputIsTerminal) return -1;
+  if (inputIsTerminal) return kInput;
+  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty < 0) return -1;
+  if (isatty(tty) != 1) {
+    close(tty);
+    return -1;
+  }
+  opened = true;
+  return tty;
+}
+
 }  // namespace
 
 PosixHost::PosixHost(int argc, char** argv, char** envp)
-    : inputIsTerminal_(isatty(kInput) == 1),
+    : outputClosed_(guardStandardDescriptors()),
+      inputIsTerminal_(isatty(kInput) == 1),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
@@ -46,26 +106,41 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   }
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
-  decoder_ =
-      KeyDecoder(inputIsTerminal_ ? KeyDecoder::Source::kTerminal : KeyDecoder::Source::kRawBytes,
-                 traits_.utf8);
+  keyFd_ = keyTerminal(inputIsTerminal_, outputIsTerminal_, ownsKeyFd_);
+  decoder_ = KeyDecoder(KeyDecoder::Source::kTerminal, traits_.utf8);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
+  } else {
+    transcript_.emplace(traits_.utf8);
   }
   session_ = std::make_unique<TerminalSession>(
-      inputIsTerminal_ ? kInput : -1, kOutput,
-      drawsScreen_ ? TerminalRenderer::restoreSequence() : std::string(), drawsScreen_);
+      keyFd_, kOutput, drawsScreen_ ? TerminalRenderer::restoreSequence() : std::string(),
+      drawsScreen_);
 }
 
 PosixHost::~PosixHost() {
+  if (!finished_) finishOutput();
+  session_.reset();
+  if (ownsKeyFd_) close(keyFd_);
+}
+
+int PosixHost::finish(int runStatus) {
+  finishOutput();
+  if (writeError_ == 0) return runStatus;
+  reportOnStandardError(writeErrorMessage(writeError_));
+  return 1;
+}
+
+void PosixHost::finishOutput() {
+  if (finished_) return;
+  finished_ = true;
   if (drawsScreen_) {
     writeOut(renderer_->finish());
-  } else if (!sawEnd_ && lastImage_) {
+  } else if (!sawEnd_ && lastImage_ && !changedSinceShown_) {
     // The run stopped without showing its final image: the last one shown stands for it.
-    dumpText(*lastImage_);
+    writeOut(transcript_->flush(*lastImage_));
   }
-  session_.reset();
 }
 
 LocalDateTime PosixHost::now() {
@@ -87,19 +162,19 @@ std::vector<std::string> PosixHost::arguments() { return arguments_; }
 std::vector<std::string> PosixHost::environment() { return environment_; }
 
 std::string PosixHost::currentDirectory() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? std::string() : path.string();
+  // Asked once: the program never changes its directory, and every bare name asks for it.
+  if (!currentDirectory_) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    currentDirectory_ = error ? std::string() : path.string();
+  }
+  return *currentDirectory_;
 }
 
 std::string PosixHost::installedShareDirectory() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return {};
-  std::filesystem::path share =
-      std::filesystem::canonical(executable.parent_path() / ".." / "share", error);
-  if (error || !std::filesystem::is_directory(share, error)) return {};
-  return share.string();
+  // Worked out once: every data-drive name asks for it, and the executable does not move.
+  if (!installedShare_) installedShare_ = findInstalledShare();
+  return *installedShare_;
 }
 
 void PosixHost::present(const ScreenImage& image, PresentReason reason) {
@@ -111,9 +186,76 @@ void PosixHost::present(const ScreenImage& image, PresentReason reason) {
       renderer_->resize(rows, columns);
     }
     writeOut(renderer_->render(image));
-  } else if (reason != PresentReason::kLineEdit) {
-    dumpText(image);
+  } else {
+    presentAsText(image, reason);
   }
+}
+
+void PosixHost::presentAsText(const ScreenImage& image, PresentReason reason) {
+  changedSinceShown_ = false;
+  if (reason == PresentReason::kLineEdit && lineEchoedByTerminal_) {
+    // The terminal's echo already shows the line: writing it as well would show it twice.
+    lineEchoedByTerminal_ = false;
+    transcript_->markShownToCursor(image);
+    return;
+  }
+  writeOut(transcript_->flush(image));
+}
+
+bool PosixHost::waitsForKeys() { return keyFd_ >= 0; }
+
+void PosixHost::beforeScreenChange(const ScreenImage& image, ScreenChange change) {
+  changedSinceShown_ = true;
+  if (!transcript_) return;
+  writeOut(change == ScreenChange::kScroll ? transcript_->scrolling(image)
+                                           : transcript_->clearing(image));
+}
+
+bool PosixHost::readsWholeLines() { return !inputIsTerminal_ || !drawsScreen_; }
+
+WholeLine PosixHost::readWholeLine(std::string& line) {
+  // A terminal on standard input types its line in its own line mode, with its own echo: the
+  // session's raw mode is set aside while it is read.
+  const bool terminalLine = inputIsTerminal_;
+  if (terminalLine && keyFd_ == kInput) session_->useSavedModes();
+  WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
+  WholeLineBuilder::Step step = WholeLineBuilder::Step::kMore;
+  unsigned char byte = 0;
+  while (step == WholeLineBuilder::Step::kMore && readInputByte(byte)) step = builder.feed(byte);
+  if (step == WholeLineBuilder::Step::kCarriageReturn) takeLineFeedAfterReturn();
+  if (terminalLine && keyFd_ == kInput) session_->resumeRawMode();
+  lineEchoedByTerminal_ = terminalLine && outputIsTerminal_;
+  if (step == WholeLineBuilder::Step::kTooLong) {
+    line.clear();
+    reportOnStandardError("the input line is longer than " + std::to_string(kLongestTypedLine) +
+                          " characters; nothing was added");
+    return WholeLine::kTooLong;
+  }
+  line = builder.take();
+  return WholeLine::kRead;
+}
+
+bool PosixHost::readInputByte(unsigned char& byte) {
+  for (;;) {
+    const ssize_t got = read(kInput, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      // A non-blocking input: wait for the byte rather than spin on it.
+      pollfd readable{kInput, POLLIN, 0};
+      if (poll(&readable, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    return false;  // the end of the input, or an input that cannot be read
+  }
+}
+
+void PosixHost::takeLineFeedAfterReturn() {
+  unsigned char next = 0;
+  // A terminal in line mode hands over whole lines, so its carriage return is the end already.
+  if (inputIsTerminal_) return;
+  const bool rewinds = lseek(kInput, 0, SEEK_CUR) != -1;
+  if (!readInputByte(next) || next == '\n') return;
+  if (rewinds) lseek(kInput, -1, SEEK_CUR);
 }
 
 void PosixHost::beep() {
@@ -123,7 +265,7 @@ void PosixHost::beep() {
 
 std::string PosixHost::pollKey() {
   if (std::optional<std::string> key = decoder_.takeKey()) return *key;
-  if (!inputEnded_) takeInput(0);
+  if (!inputEnded_ && keyFd_ >= 0) takeInput(0);
   expirePartialKey();
   beepForRefused();
   return decoder_.takeKey().value_or(std::string());
@@ -132,7 +274,7 @@ std::string PosixHost::pollKey() {
 std::optional<std::string> PosixHost::waitKey() {
   for (;;) {
     if (std::optional<std::string> key = decoder_.takeKey()) return key;
-    if (inputEnded_) return std::nullopt;
+    if (inputEnded_ || keyFd_ < 0) return std::nullopt;
     int timeoutMs = -1;
     if (partialSince_) {
       auto left = kSequenceWait - (std::chrono::steady_clock::now() - *partialSince_);
@@ -146,13 +288,16 @@ std::optional<std::string> PosixHost::waitKey() {
 }
 
 void PosixHost::discardTypeahead() {
-  if (!inputIsTerminal_) return;
+  if (keyFd_ < 0) return;
   decoder_.clear();
   partialSince_.reset();
-  tcflush(kInput, TCIFLUSH);
+  tcflush(keyFd_, TCIFLUSH);
 }
 
 void PosixHost::pause(std::chrono::milliseconds duration) {
+  // The pause only keeps early keys from answering a wait; where no key can come there is
+  // nothing to keep them from.
+  if (!waitsForKeys()) return;
   const auto until = std::chrono::steady_clock::now() + duration;
   for (;;) {
     auto left =
@@ -160,6 +305,10 @@ void PosixHost::pause(std::chrono::milliseconds duration) {
     if (left.count() <= 0) return;
     poll(nullptr, 0, static_cast<int>(std::min<long>(left.count(), 60'000)));
   }
+}
+
+HostStatus PosixHost::lookUpPath(const std::string& path, bool& isDirectory) {
+  return posix_files::lookUpPath(path, isDirectory);
 }
 
 HostStatus PosixHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
@@ -188,7 +337,7 @@ void PosixHost::takeInput(int timeoutMs) {
   // Standard output is watched for errors alone: a pipe whose reader went away, or a terminal
   // that hung up, ends the run now rather than at the next key that happens to come.
   pollfd watched[3] = {
-      {kInput, POLLIN, 0}, {session_->resizeFd(), POLLIN, 0}, {outputGone_ ? -1 : kOutput, 0, 0}};
+      {keyFd_, POLLIN, 0}, {session_->resizeFd(), POLLIN, 0}, {outputGone_ ? -1 : kOutput, 0, 0}};
   const int ready = poll(watched, 3, timeoutMs);
   if (ready < 0) {
     if (errno != EINTR) endInput();
@@ -202,7 +351,7 @@ void PosixHost::takeInput(int timeoutMs) {
   if (watched[1].revents != 0) takeResize();
   if (watched[0].revents == 0) return;
   unsigned char bytes[256];
-  const ssize_t got = read(kInput, bytes, sizeof bytes);
+  const ssize_t got = read(keyFd_, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (got <= 0) {
     endInput();  // end of file, a hang-up (EIO) or a closed descriptor
@@ -240,14 +389,12 @@ void PosixHost::endInput() {
   inputEnded_ = true;
 }
 
-void PosixHost::dumpText(const ScreenImage& image) {
-  std::string text = textDump(image);
-  if (text == lastText_) return;
-  writeOut(text);
-  lastText_ = std::move(text);
-}
-
 void PosixHost::writeOut(std::string_view bytes) {
+  if (outputClosed_ && !bytes.empty() && !outputGone_) {
+    writeError_ = EBADF;
+    outputGone_ = true;
+    endInput();
+  }
   while (!bytes.empty() && !outputGone_) {
     const ssize_t wrote = write(kOutput, bytes.data(), bytes.size());
     if (wrote > 0) {
@@ -258,7 +405,10 @@ void PosixHost::writeOut(std::string_view bytes) {
     pollfd writable{kOutput, POLLOUT, 0};
     if (wrote < 0 && errno == EAGAIN && poll(&writable, 1, kWriteStallMs) > 0) continue;
     // EPIPE, EIO after a hang-up, a full disk, or a terminal that stopped taking bytes: nobody
-    // sees the program any more, so it stops writing and its key waits end.
+    // sees the program any more, so it stops writing and its key waits end. A file or a pipe
+    // that could not take the text is a failure to report; a reader or a terminal that went
+    // away is not.
+    if (!outputIsTerminal_ && wrote < 0 && errno != EPIPE && writeError_ == 0) writeError_ = errno;
     outputGone_ = true;
     endInput();
   }

@@ -12,18 +12,27 @@
 #include "host/terminal_renderer.h"
 #include "host/terminal_session.h"
 #include "host/terminal_traits.h"
+#include "host/text_transcript.h"
 
 namespace tavrin {
 
 // The real host on Linux. On a terminal it draws the grid with escape sequences and reads keys
-// in raw mode; when standard output is not a terminal (or TERM is unset or "dumb") it writes the
-// grid as plain text at each key wait and at the end instead, and when standard input is not a
-// terminal its bytes are the keys. The destructor gives the terminal back as it found it.
+// in raw mode. Keys come only from a terminal: standard input when it is one, else the
+// controlling terminal (/dev/tty) when standard output is a terminal; with standard output not a
+// terminal, or no terminal at all, key waits pass at once. A standard input that is not a
+// terminal is never read for keys: a typed line is read from it whole, byte by byte up to its
+// line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
+// written as a linear text transcript, and a line is read whole in the terminal's own line mode.
+// The destructor gives the terminal back as it found it.
 class PosixHost final : public Host {
  public:
   // Takes the arguments after argv[0] and the NAME=value entries of `envp` (ended by a null
   // pointer), and takes over standard input and output.
   PosixHost(int argc, char** argv, char** envp);
+  // Writes out what the run left to show, then gives the exit status: `runStatus`, or 1 when
+  // standard output could not be written (after one line on standard error saying why). A
+  // reader that went away is no failure. Call once, at the end of the run.
+  int finish(int runStatus);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -37,10 +46,15 @@ class PosixHost final : public Host {
   void beep() override;
   std::string pollKey() override;
   std::optional<std::string> waitKey() override;
-  // On a terminal drops the decoded keys and what the terminal holds unread. Input from a pipe
-  // or a file has no typeahead: it is the script of the run, and nothing of it is dropped.
+  // Drops the decoded keys and what the key terminal holds unread. A standard input that is not
+  // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
+  bool waitsForKeys() override;
+  void beforeScreenChange(const ScreenImage& image, ScreenChange change) override;
+  bool readsWholeLines() override;
+  WholeLine readWholeLine(std::string& line) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
@@ -60,11 +74,21 @@ class PosixHost final : public Host {
   void takeResize();
   // The input has ended or gone away: every key wait from now on ends at once.
   void endInput();
-  // Writes the grid as text unless it is the text written last.
-  void dumpText(const ScreenImage& image);
+  // The transcript's part of present().
+  void presentAsText(const ScreenImage& image, PresentReason reason);
+  // Writes what the run still has to show: the renderer's last bytes, or the transcript's rest.
+  void finishOutput();
+  // Reads one byte of standard input for a line; false at its end or on an error.
+  bool readInputByte(unsigned char& byte);
+  // After a carriage return: takes a line feed right after it, and leaves any other byte for
+  // the next reader where the input can be rewound.
+  void takeLineFeedAfterReturn();
   // Writes all bytes to standard output; a failure means the terminal is gone.
   void writeOut(std::string_view bytes);
 
+  // Standard output was closed when the run began (it now points at /dev/null, so that no
+  // file the run opens can take its place); writing to it is a write error.
+  bool outputClosed_;
   std::vector<std::string> arguments_;
   std::vector<std::string> environment_;
   TerminalTraits traits_;
@@ -73,7 +97,16 @@ class PosixHost final : public Host {
   // Standard output is a terminal that can place its cursor: the grid is drawn with escape
   // sequences rather than written as text.
   bool drawsScreen_;
+  // Where keys come from: a terminal's descriptor, or -1 when no key can come.
+  int keyFd_ = -1;
+  bool ownsKeyFd_ = false;
   KeyDecoder decoder_;
+  std::optional<TextTranscript> transcript_;
+  // A line was just read whole in the terminal's line mode, so the terminal shows its echo.
+  bool lineEchoedByTerminal_ = false;
+  // The errno value of the first failed write that must be reported; 0 when none.
+  int writeError_ = 0;
+  bool finished_ = false;
   std::optional<TerminalRenderer> renderer_;
   std::unique_ptr<TerminalSession> session_;
   bool inputEnded_ = false;
@@ -81,8 +114,12 @@ class PosixHost final : public Host {
   // When the decoder began to wait for the rest of a sequence.
   std::optional<std::chrono::steady_clock::time_point> partialSince_;
   std::optional<ScreenImage> lastImage_;
-  std::optional<std::string> lastText_;
+  // The screen changed after lastImage_ was shown, so lastImage_ no longer stands for it.
+  bool changedSinceShown_ = false;
   bool sawEnd_ = false;
+  // The installed share directory and the current directory, once they have been worked out.
+  std::optional<std::string> installedShare_;
+  std::optional<std::string> currentDirectory_;
 };
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,22 +66,25 @@ int runHostInChild(const ChildFds& fds, const std::function<int(PosixHost&)>& bo
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits for keys until the input ends; the exit status says whether it ended (0) or a key came.
-int waitUntilInputEnds(PosixHost& host) { return host.waitKey() ? 1 : 0; }
-
-TEST(PosixHost, KeyWaitEndsWhenTheOutputPipeLosesItsReader) {
+TEST(PosixHost, NoKeyIsReadWhenStandardOutputIsNotATerminal) {
+  // Nobody sees the screen, so a key wait passes at once and a key typed on the terminal stays
+  // there for whoever reads it next.
   PseudoTerminal keyboard;
   ASSERT_TRUE(keyboard.ready());
+  ASSERT_EQ(write(keyboard.controller, "x\n", 2), 2);
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  const int status =
-      runHostInChild({keyboard.terminal, pipeEnds[1], {pipeEnds[0], keyboard.controller}},
-                     waitUntilInputEnds, [&] {
-                       close(pipeEnds[1]);
-                       std::this_thread::sleep_for(milliseconds(100));
-                       close(pipeEnds[0]);
-                     });
+  const int status = runHostInChild(
+      {keyboard.terminal, pipeEnds[1], {pipeEnds[0], keyboard.controller}},
+      [](PosixHost& host) { return !host.waitsForKeys() && !host.waitKey() ? 0 : 1; }, [] {});
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
   EXPECT_EQ(status, 0) << "124 is a key wait that never ended";
+  pollfd typed{keyboard.terminal, POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 1000), 1);
+  char left[3] = {};
+  EXPECT_EQ(read(keyboard.terminal, left, 2), 2);
+  EXPECT_STREQ(left, "x\n");
 }
 
 TEST(PosixHost, KeyWaitEndsWhenTheTerminalHangsUp) {

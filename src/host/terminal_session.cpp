@@ -84,6 +84,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string restoreB
     // TCSANOW, not TCSAFLUSH: keys typed before the start are waiting keys.
     if (tcsetattr(inputFd, TCSANOW, &raw) == 0) {
       rawMode_ = true;
+      rawModes_ = raw;
       handlerRecord.inputFd = inputFd;
       handlerRecord.modes = savedModes_;
       handlerRecord.restoreModes = true;
@@ -134,6 +135,14 @@ bool TerminalSession::takeResize() {
   char drained[64];
   while (read(resizeRead_, drained, sizeof drained) > 0) resized = true;
   return resized;
+}
+
+void TerminalSession::useSavedModes() {
+  if (rawMode_) tcsetattr(inputFd_, TCSANOW, &savedModes_);
+}
+
+void TerminalSession::resumeRawMode() {
+  if (rawMode_) tcsetattr(inputFd_, TCSANOW, &rawModes_);
 }
 
 }  // namespace tavrin

@@ -31,11 +31,18 @@ class TerminalSession {
   int resizeFd() const { return resizeRead_; }
   // True when a SIGWINCH came since the last call; empties resizeFd().
   bool takeResize();
+  // For a line read in the terminal's own line mode: gives the input terminal the modes it had
+  // before the session (line editing, echo, signal keys) until resumeRawMode(). Nothing happens
+  // when the session did not set raw mode.
+  void useSavedModes();
+  // Takes raw mode again after useSavedModes().
+  void resumeRawMode();
 
  private:
   int inputFd_;
   bool rawMode_ = false;
   termios savedModes_{};
+  termios rawModes_{};
   int resizeRead_ = -1;
   int resizeWrite_ = -1;
   bool handlersInstalled_ = false;

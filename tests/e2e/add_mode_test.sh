@@ -16,10 +16,11 @@ expect_personal() {
     fail "$1: personal.dat holds $(od -c "$personal")"
 }
 
-# Waits for the run in the pane to end, then checks its exit status and the terminal's modes.
+# Waits for the run in the pane to end, then checks its exit status (0 unless given) and the
+# terminal's modes.
 expect_clean_end() {
   wait_for_file "$E2E_DIR/rc"
-  [ "$(cat "$E2E_DIR/rc")" = 0 ] || fail "$1: exit status $(cat "$E2E_DIR/rc")"
+  [ "$(cat "$E2E_DIR/rc")" = "${2:-0}" ] || fail "$1: exit status $(cat "$E2E_DIR/rc")"
   wait_for_file "$E2E_DIR/after"
   cmp -s "$E2E_DIR/before" "$E2E_DIR/after" || fail "$1: the terminal modes were not restored"
 }
@@ -70,7 +71,7 @@ for _ in 1 2 3 4 5; do
   send_key Space
   [ -e "$E2E_DIR/rc" ] && break
 done
-expect_clean_end "Control-C"
+expect_clean_end "Control-C" 1
 expect_personal "Control-C" 'B01091985 Uncle George!\r\n'
 stop_tmux
 

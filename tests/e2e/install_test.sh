@@ -38,11 +38,13 @@ else
     echo "install_test: cmake --install failed" >&2
     exit 1
   fi
-  for file in bin/tavrin share/tavrin/Jan.dat share/tavrin/Dec.dat share/tavrin/personal.dat \
-    share/man/man1/tavrin.1 share/doc/tavrin/README.md share/doc/tavrin/LICENSE.calendar; do
+  for file in bin/tavrin bin/tavrin-convert share/tavrin/Jan.dat share/tavrin/Dec.dat \
+    share/tavrin/personal.dat share/man/man1/tavrin.1 share/man/man1/tavrin-convert.1 \
+    share/doc/tavrin/README.md share/doc/tavrin/LICENSE share/doc/tavrin/LICENSE.calendar; do
     [ -e "$prefix/$file" ] || fail "the install lacks $file"
   done
   [ -s "$prefix/share/tavrin/personal.dat" ] && fail "the installed personal.dat is not empty"
+  [ -x "$prefix/bin/tavrin-convert" ] || fail "the installed tavrin-convert is not executable"
   bin="$prefix/bin/tavrin"
 fi
 [ -x "$bin" ] || { echo "install_test: no program at $bin" >&2; exit 1; }

@@ -1,0 +1,22 @@
+#include <string>
+
+#include "console/console_screen.h"
+#include "console/run_failure.h"
+
+namespace tavrin {
+
+std::string ConsoleScreen::readWholeLine() {
+  // Whatever the screen says before the read is out before the read, so that a user or a script
+  // sees the question before the answer is taken.
+  presentImage(CursorShape::kUnderline, PresentReason::kLineEdit);
+  std::string line;
+  if (host_.readWholeLine(line) == WholeLine::kTooLong) throw RunEnded{kFailedEndStatus};
+  // The line stands on the screen where it would have been typed, through the character
+  // procedure so that it wraps and scrolls like typing.
+  for (char c : line) putGlyph(static_cast<unsigned char>(c));
+  presentImage(CursorShape::kUnderline, PresentReason::kLineEdit);
+  lineEnd();
+  return line;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,77 @@
+#include "host/text_transcript.h"
+
+#include <algorithm>
+
+#include "host/code_page_437.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kWindowBottom = 24;
+
+bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
+
+// The last column of a row that holds text; 0 for a blank row. Every flush asks this of every
+// row, so it walks the row's cells directly.
+int lastTextColumn(const ScreenImage& image, int row) {
+  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
+  int last = kScreenColumns;
+  while (last >= 1 && isBlank(cells[last - 1])) --last;
+  return last;
+}
+
+}  // namespace
+
+std::string TextTranscript::scrolling(const ScreenImage& image) {
+  std::string out;
+  takeRow(image, 1, out);
+  std::copy(written_.begin() + 2, written_.begin() + kWindowBottom + 1, written_.begin() + 1);
+  written_[kWindowBottom] = false;
+  return out;
+}
+
+std::string TextTranscript::clearing(const ScreenImage& image) {
+  std::string out;
+  for (int row = 1; row <= kScreenRows; ++row) takeRow(image, row, out);
+  written_.fill(false);
+  // One screen ends and the next begins: a blank line between them, as between paragraphs.
+  if (wroteText_) blankPending_ = true;
+  return out;
+}
+
+std::string TextTranscript::flush(const ScreenImage& image) {
+  int lastRow = kScreenRows;
+  while (lastRow >= 1 && lastTextColumn(image, lastRow) == 0) --lastRow;
+  std::string out;
+  for (int row = 1; row <= lastRow; ++row) takeRow(image, row, out);
+  return out;
+}
+
+void TextTranscript::markShownToCursor(const ScreenImage& image) {
+  const int through = std::clamp(image.cursorRow, 1, kScreenRows);
+  for (int row = 1; row <= through; ++row) {
+    if (!written_[row] && lastTextColumn(image, row) > 0) {
+      wroteText_ = true;
+      blankPending_ = false;
+    }
+    written_[row] = true;
+  }
+}
+
+void TextTranscript::takeRow(const ScreenImage& image, int row, std::string& out) {
+  if (written_[row]) return;
+  written_[row] = true;
+  const int last = lastTextColumn(image, row);
+  if (last == 0) {
+    blankPending_ = wroteText_;
+    return;
+  }
+  if (blankPending_) out += '\n';
+  blankPending_ = false;
+  wroteText_ = true;
+  for (int column = 1; column <= last; ++column)
+    out += glyphText(image.at(row, column).code, utf8_);
+  out += '\n';
+}
+
+}  // namespace tavrin

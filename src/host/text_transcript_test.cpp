@@ -1,0 +1,80 @@
+#include "host/text_transcript.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+void put(ScreenImage& image, int row, const std::string& text) {
+  for (int column = 1; column <= kScreenColumns; ++column) image.at(row, column).code = ' ';
+  int column = 1;
+  for (char c : text) image.at(row, column++).code = static_cast<unsigned char>(c);
+}
+
+// Scrolls the image's window by one row, as the console does after telling the transcript.
+void scroll(ScreenImage& image) {
+  for (int row = 1; row < 24; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      image.at(row, column) = image.at(row + 1, column);
+    }
+  }
+  put(image, 24, "");
+}
+
+TEST(TextTranscript, EachRowOnceInOrderThroughFlushesAndScrolls) {
+  TextTranscript transcript(true);
+  ScreenImage image;
+  std::string out;
+  put(image, 1, "one");
+  put(image, 2, "two");
+  out += transcript.flush(image);  // a key wait: rows 1 and 2 are out, row 3 stays open
+  put(image, 3, "three");
+  put(image, 24, "bottom");
+  out += transcript.scrolling(image);  // row 1 leaves, written already
+  scroll(image);
+  out += transcript.scrolling(image);  // row 2 leaves, written already
+  scroll(image);
+  put(image, 24, "last");
+  out += transcript.flush(image);
+  out += transcript.flush(image);  // nothing new
+  EXPECT_EQ(out, "one\ntwo\nthree\n\nbottom\n\nlast\n");
+}
+
+TEST(TextTranscript, BlankRunsBecomeOneLineAndNoneAtTheEdges) {
+  TextTranscript transcript(true);
+  ScreenImage image;
+  put(image, 3, "a");
+  put(image, 9, "b");
+  std::string out = transcript.flush(image);
+  out += transcript.clearing(image);  // rows below 9 are blank: nothing but the screen break
+  ScreenImage next;
+  put(next, 2, "c");
+  out += transcript.flush(next);
+  EXPECT_EQ(out, "a\n\nb\n\nc\n");
+  EXPECT_EQ(TextTranscript(true).flush(ScreenImage{}), "");
+}
+
+TEST(TextTranscript, GlyphsFollowTheLocaleAndNoControlCodeIsWritten) {
+  ScreenImage image;
+  put(image, 1, "\xC4\x1B\x07\x82 x");
+  EXPECT_EQ(TextTranscript(true).flush(image), "\u2500\u2190\u2022\u00e9 x\n");
+  EXPECT_EQ(TextTranscript(false).flush(image), "-??? x\n");
+}
+
+TEST(TextTranscript, RowsATerminalEchoedAreNeverWritten) {
+  TextTranscript transcript(true);
+  ScreenImage image;
+  put(image, 1, "Enter your data line:");
+  std::string out = transcript.flush(image);
+  put(image, 2, "typed by the user");
+  image.cursorRow = 2;
+  transcript.markShownToCursor(image);
+  put(image, 4, "Date has been added");
+  out += transcript.flush(image);
+  EXPECT_EQ(out, "Enter your data line:\n\nDate has been added\n");
+}
+
+}  // namespace
+}  // namespace tavrin
