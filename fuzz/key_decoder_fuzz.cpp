@@ -1,7 +1,10 @@
-// Feeds arbitrary bytes to the key decoder with timeouts, clears and well-known keys mixed in, and
-// checks what the decoder promises for any input: every key is one character code or code 0 and
-// a known scan code, no part of an escape sequence or of a UTF-8 character leaks out as a key,
-// and a finished key leaves nothing behind that could spoil the next one.
+// Feeds arbitrary bytes to the key decoder with timeouts, clears and well-known keys (pastes and
+// mouse reports among them) mixed in, with and without a suspend character, and checks what the
+// decoder promises for any input: every key is one character code, code 0 and a known scan code,
+// a character without a code, or a paste whose codes can all be typed or stand for a refused
+// one; no part of an escape sequence, a mouse report or a UTF-8 character leaks out as a key; the
+// suspend character is never a key; and a finished key leaves nothing behind that could spoil the
+// next one.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "host/host.h"
 #include "host/key_decoder.h"
 
 namespace {
@@ -23,14 +27,19 @@ constexpr unsigned char kStepMarker = 0xFE;
 
 std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
 
+constexpr int kSuspend = 26;
+const std::string kNoCode = tavrin::uncodedCharacterKey();
+// Stands for "no key and nothing refused" in the table below.
+const std::string kSwallowed = "swallowed";
+
 // Keys with a fixed spelling on a terminal, each fed whole when the decoder waits for nothing.
 struct KnownKey {
   std::string_view bytes;
   std::string key;  // empty: the character is refused
 };
 
-const std::array<KnownKey, 16>& knownKeys() {
-  static const std::array<KnownKey, 16> kKeys = {{
+const std::array<KnownKey, 23>& knownKeys() {
+  static const std::array<KnownKey, 23> kKeys = {{
       {"x", "x"},
       {"\r", "\r"},
       {"\x7f", "\b"},
@@ -42,11 +51,19 @@ const std::array<KnownKey, 16>& knownKeys() {
       {"\x1b[[C", scan(61)},
       {"\x1b[24~", scan(134)},
       {"\x1bq", scan(16)},
-      {"\xC3\xA9", "\x82"},      // é
-      {"\xE2\x94\x80", "\xC4"},  // the box line
-      {"\xE2\x99\xA5", ""},      // ♥, whose code would be Control-C
-      {"\xE2\x86\x90", ""},      // ←, whose code would be Esc
-      {"\xF0\x9F\x98\x80", ""},  // no code page 437 glyph
+      {"\xC3\xA9", "\x82"},           // é
+      {"\xE2\x94\x80", "\xC4"},       // the box line
+      {"\xE2\x99\xA5", kNoCode},      // ♥, whose code would be Control-C
+      {"\xE2\x86\x90", kNoCode},      // ←, whose code would be Esc
+      {"\xF0\x9F\x98\x80", kNoCode},  // no code page 437 glyph
+      {"\xD0\xB6", kNoCode},          // ж
+      {"\xC0\xAF", ""},               // an overlong form: refused twice
+      {"\x1b[M !\xff", kSwallowed},   // X10 mouse report
+      {"\x1b[<0;12;5m", kSwallowed},  // SGR mouse report
+      {"\x1b[I", kSwallowed},         // focus in
+      {"\x1b[200~ab\r\n\x1a\x03\x1b[201~", tavrin::pasteKey({"ab", true, true})},
+      {"\x1b[200~\xC3\xA9\x1b[20x\x1b[201~",
+       tavrin::pasteKey({std::string("\x82\0[20x", 6), false, false})},
   }};
   return kKeys;
 }
@@ -67,10 +84,11 @@ bool isKnownScanCode(unsigned char code) {
 
 class Harness {
  public:
-  Harness(tavrin::KeyDecoder::Source source, bool utf8)
-      : decoder_(source, utf8),
+  Harness(tavrin::KeyDecoder::Source source, bool utf8, bool suspends)
+      : decoder_(source, utf8, suspends ? kSuspend : -1),
         terminal_(source == tavrin::KeyDecoder::Source::kTerminal),
-        utf8_(utf8) {}
+        utf8_(utf8),
+        suspends_(suspends && terminal_) {}
 
   void feed(unsigned char byte) {
     ++fed_[byte];
@@ -83,7 +101,8 @@ class Harness {
     forbidden_ = -1;
     if (!decoder_.awaitingMore()) {
       opening_ = Opening::kNone;
-    } else if (byte == 0x1B) {
+    } else if (decoder_.pasting() || byte == 0x1B) {
+      // A paste began with its Esc sequence, whatever bytes it holds.
       opening_ = Opening::kEscape;
     } else if (byte >= 0xC2 && byte <= 0xF4) {
       opening_ = Opening::kUtf8;
@@ -105,8 +124,8 @@ class Harness {
 
   void clear() {
     decoder_.clear();
-    opening_ = Opening::kNone;
-    check(!decoder_.awaitingMore());
+    // Only a paste or a mouse report outlives a clear.
+    if (!decoder_.awaitingMore()) opening_ = Opening::kNone;
     check(!decoder_.takeKey());
     decoder_.takeRefused();
   }
@@ -118,22 +137,31 @@ class Harness {
     if (decoder_.awaitingMore()) timeout();
     drain();
     decoder_.takeRefused();
+    decoder_.takeSuspend();
     const KnownKey& known = knownKeys()[choice % knownKeys().size()];
     const bool highBytes = static_cast<unsigned char>(known.bytes[0]) >= 0x80;
     for (char byte : known.bytes) decoder_.feed(static_cast<unsigned char>(byte));
     check(!decoder_.awaitingMore());
-    const std::optional<std::string> key = decoder_.takeKey();
     if (highBytes && !utf8_) {
-      check(!key);
-      check(decoder_.takeRefused() == static_cast<int>(known.bytes.size()));
+      // Each high byte is a character of an unknown code page.
+      for (std::size_t i = 0; i < known.bytes.size(); ++i) check(decoder_.takeKey() == kNoCode);
+      check(decoder_.takeRefused() == 0);
     } else if (known.key.empty()) {
-      check(!key);
-      check(decoder_.takeRefused() == 1);
+      check(!decoder_.takeKey());
+      check(decoder_.takeRefused() >= 1);
+    } else if (known.key == kSwallowed) {
+      check(!decoder_.takeKey());
+      check(decoder_.takeRefused() == 0);
+    } else if (!utf8_ && tavrin::pasteOfKey(known.key)) {
+      // Outside UTF-8 a pasted high byte stands for no code; the shape of the paste holds.
+      const std::optional<std::string> key = decoder_.takeKey();
+      check(key && tavrin::pasteOfKey(*key));
     } else {
-      check(key == known.key);
+      check(decoder_.takeKey() == known.key);
       check(decoder_.takeRefused() == 0);
     }
     check(!decoder_.takeKey());
+    check(!decoder_.takeSuspend());
   }
 
   // Every control key must come from a byte that stands for it: none may be made out of the
@@ -147,6 +175,8 @@ class Harness {
         if (code == 10 || code == 127) sources = 0;
         // The house glyph typed in UTF-8 is code 127, a character and not Delete.
         if (code == 127 && utf8_) continue;
+        // The suspend character stops the run; it is never a key.
+        if (code == kSuspend && suspends_) sources = 0;
       } else {
         if (code == 13) sources += fed_[10];
         if (code == 10) sources = 0;
@@ -171,10 +201,19 @@ class Harness {
         check(code != forbidden_);
         // Outside a UTF-8 locale a terminal's high bytes are never keys.
         if (terminal_ && !utf8_) check(code < 0x80);
+      } else if (const std::optional<tavrin::Paste> paste = tavrin::pasteOfKey(*key)) {
+        check(terminal_);
+        check(static_cast<unsigned char>((*key)[2]) <= 3);
+        check(paste->codes.size() <= 256);
+        // Nothing in a paste can act as a control key once typed.
+        for (char c : paste->codes) {
+          const auto code = static_cast<unsigned char>(c);
+          check(code == tavrin::kUncodedCharacter || (code >= 32 && (code != 127 || utf8_)));
+        }
       } else {
         check(terminal_);
         check(key->size() == 2 && (*key)[0] == '\0');
-        check(isKnownScanCode(static_cast<unsigned char>((*key)[1])));
+        check(*key == kNoCode || isKnownScanCode(static_cast<unsigned char>((*key)[1])));
       }
     }
     check(decoder_.takeRefused() >= 0);
@@ -189,6 +228,7 @@ class Harness {
   tavrin::KeyDecoder decoder_;
   bool terminal_;
   bool utf8_;
+  bool suspends_;
   std::array<long, 256> fed_{};
   std::array<long, 256> keysOfCode_{};
   long keyCount_ = 0;
@@ -204,8 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const bool raw = (data[0] & 1u) != 0;
   const bool utf8 = (data[0] & 2u) == 0;
+  const bool suspends = (data[0] & 4u) == 0;
   Harness harness(
-      raw ? tavrin::KeyDecoder::Source::kRawBytes : tavrin::KeyDecoder::Source::kTerminal, utf8);
+      raw ? tavrin::KeyDecoder::Source::kRawBytes : tavrin::KeyDecoder::Source::kTerminal, utf8,
+      suspends);
   for (std::size_t i = 1; i < size; ++i) {
     if (data[i] != kStepMarker || i + 1 == size) {
       harness.feed(data[i]);

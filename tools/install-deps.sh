@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tmux faketime clang
           clang-format libclang-rt-14-dev python3 calendar mandoc groff-base man-db dpkg-dev file
-          locales git build-essential debhelper devscripts lintian
+          locales git build-essential debhelper devscripts lintian python3-pyte
           python3-hypothesis)
 missing=()
 for package in "${packages[@]}"; do

@@ -55,6 +55,10 @@ class LineInput {
       // An ended input is taken as Enter, so that a line being typed from a pipe still ends.
       if (!key || *key == std::string(1, kEnter)) break;
       if (*key == std::string(1, kControlC)) breakOff();
+      if (const std::optional<Paste> paste = pasteOfKey(*key)) {
+        if (typePaste(*paste)) break;
+        continue;
+      }
       handle(*key);
     }
     // The line end starts from the row of the cursor as Enter found it.
@@ -112,15 +116,30 @@ class LineInput {
     }
   }
 
-  // Enters a typed character at the input cursor: over the one there in overwrite mode, before
-  // it in insert mode, or at the end of the text.
+  // A paste is typed up to its first line end, which then ends the line as Enter does (the
+  // result says so). What cannot be typed, and what came after that line end, is left out with
+  // one beep for the whole paste.
+  bool typePaste(const Paste& paste) {
+    bool refused = paste.cut;
+    for (char c : paste.codes) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code < ' ' || !enter(code)) refused = true;
+    }
+    if (refused) screen_.beep();
+    return paste.lineEnd;
+  }
+
   void type(unsigned char code) {
+    if (!enter(code)) screen_.beep();
+  }
+
+  // Enters a typed character at the input cursor: over the one there in overwrite mode, before
+  // it in insert mode, or at the end of the text. False, and nothing entered, when the text is
+  // full.
+  bool enter(unsigned char code) {
     const char c = static_cast<char>(code);
     const bool grows = insertMode_ || cursor_ == text_.size();
-    if (grows && text_.size() >= kMaxLineLength) {
-      screen_.beep();
-      return;
-    }
+    if (grows && text_.size() >= kMaxLineLength) return false;
     if (insertMode_) {
       text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(cursor_), c);
     } else if (cursor_ == text_.size()) {
@@ -130,6 +149,7 @@ class LineInput {
     }
     redrawFrom(cursor_);
     ++cursor_;
+    return true;
   }
 
   void erase(std::size_t index) {

@@ -80,6 +80,10 @@ TEST_F(LineInputTest, EditingKeys) {
        "d", 0},
       {"Up, Down and other keys beep",
        keysOf({typed("a"), {kUp, kDown, kF1, kTab, "\x01"}, typed("b")}), "ab", 5},
+      // A byte 26 in the line would end the personal file for every reader.
+      {"Control-Z beeps", keysOf({typed("a"), {"\x1a"}, typed("b")}), "ab", 1},
+      {"a character the code page lacks beeps",
+       keysOf({typed("a"), {uncodedCharacterKey()}, typed("b")}), "ab", 1},
       {"the input ending acts as Enter", typed("ab"), "ab", 0},
   };
   for (const Case& c : cases) {
@@ -94,6 +98,46 @@ TEST_F(LineInputTest, EditingKeys) {
     EXPECT_EQ(host.beeps, c.beeps);
     expectCursor(6, 1);
     EXPECT_EQ(screen.image().cursorShape, CursorShape::kHidden);
+  }
+}
+
+TEST_F(LineInputTest, PasteIsTypedUpToItsFirstLineEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string text;
+    int beeps;
+  };
+  const std::string kLater = "z";  // a key after the line has ended stays unread
+  const std::vector<Case> cases = {
+      {"its line end is Enter, the cut rest one beep",
+       {pasteKey({"B0109 Ann", true, true}), kLater},
+       "B0109 Ann",
+       1},
+      {"a line end alone ends it quietly", {pasteKey({"abc", true, false}), kLater}, "abc", 0},
+      {"without a line end typing goes on",
+       {pasteKey({"ab", false, false}), "c", kEnter},
+       "abc",
+       0},
+      {"untypable codes left out with one beep",
+       {pasteKey({std::string("a\0b\x1a\x03", 5), false, false}), kEnter},
+       "ab",
+       1},
+      {"into insert mode",
+       keysOf({typed("ad"), {kLeft, kInsert, pasteKey({"bc", false, false}), kEnter}}), "abcd", 0},
+      {"past 255 characters one beep",
+       keysOf({typed(std::string(250, 'x')), {pasteKey({"123456789", true, false}), kLater}}),
+       std::string(250, 'x') + "12345", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.clearScreen();
+    host.beeps = 0;
+    script(c.keys);
+    EXPECT_EQ(screen.readLine(), c.text);
+    EXPECT_EQ(host.beeps, c.beeps);
+    const bool endedByPaste = c.keys.back() == kLater;
+    EXPECT_EQ(host.keys.size(), endedByPaste ? 1u : 0u);
   }
 }
 

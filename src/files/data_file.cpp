@@ -58,13 +58,7 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
         status = host_.openForReading(names_.pathForReading(name), file->input);
-        if (status == 0) {
-          if (!readBuffer_) {
-            readBuffer_ = std::make_unique_for_overwrite<char[]>(TextReader::kBufferSize);
-          }
-          file->reader.emplace(*file->input,
-                               std::span<char>(readBuffer_.get(), TextReader::kBufferSize));
-        }
+        if (status == 0) file->reader.emplace(*file->input, std::span<char>(readBuffer_));
       } else if (mode == FileMode::kWriting) {
         status = host_.openForReplacing(names_.pathForWriting(name), file->output);
       } else {

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "files/error_trap.h"
 #include "files/file_names.h"
+#include "files/text_reader.h"
 #include "host/host.h"
 
 namespace tavrin {
 
-class StepLocation;
-class TextReader;
 struct LineKey;
 
 // The way a data file is opened.
@@ -91,8 +91,9 @@ class DataFile {
   ErrorTrap& trap_;
   const FileNames& names_;
   std::unique_ptr<Open> open_;
-  // The read buffer every file opened for reading shares, made at the first.
-  std::unique_ptr<char[]> readBuffer_;
+  // The read buffer every file opened for reading shares. Part of the object and never zeroed,
+  // so a run's reading allocates nothing for it.
+  std::array<char, TextReader::kBufferSize> readBuffer_;
 };
 
 }  // namespace tavrin

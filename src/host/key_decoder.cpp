@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/code_page_437.h"
+#include "host/host.h"
 
 namespace tavrin {
 namespace {
@@ -21,6 +22,65 @@ constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 7
 
 // Past this many parameter bytes a sequence is no key we know; it is still swallowed whole.
 constexpr std::size_t kLongestSequence = 16;
+
+// Bracketed paste: CSI 200 ~ opens a paste, this ends it.
+constexpr int kPasteStart = 200;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// A typed line holds at most 255 characters; a paste keeps one more, so that a line is known to
+// be too long, and no more bytes than those characters can take in UTF-8.
+constexpr std::size_t kPasteCodesKept = 256;
+constexpr std::size_t kPasteBytesKept = kPasteCodesKept * 4;
+
+// The smallest code point of each UTF-8 length, to refuse overlong forms.
+constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+
+bool isValidCodePoint(char32_t codePoint, int length) {
+  return codePoint >= kSmallestOfLength[length] && codePoint <= 0x10FFFF &&
+         (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
+
+// The code a typed character stands for. A glyph whose code is below 32 would arrive as a
+// control key (3 is Control-C, 13 Enter, 27 Esc) rather than as the character typed, so it
+// counts as one the code page lacks.
+unsigned char typedCode(char32_t codePoint) {
+  std::optional<unsigned char> code = codeOfGlyph(codePoint);
+  return code && *code >= 32 ? *code : kUncodedCharacter;
+}
+
+// The length of the UTF-8 character a lead byte opens; 0 for a byte that opens none.
+int utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The codes of a pasted text: a character that cannot be typed into a line (a control byte,
+// one the code page lacks, broken UTF-8) becomes kUncodedCharacter.
+std::string pastedCodes(std::string_view bytes, bool utf8) {
+  std::string codes;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+      codes += static_cast<char>(lead >= 32 && lead != 127 ? lead : kUncodedCharacter);
+      ++at;
+      continue;
+    }
+    const int length = utf8 ? utf8Length(lead) : 0;
+    char32_t codePoint = lead & (0x7F >> length);
+    int taken = 1;
+    while (length > 0 && taken < length && at + taken < bytes.size() &&
+           (static_cast<unsigned char>(bytes[at + taken]) & 0xC0) == 0x80) {
+      codePoint = (codePoint << 6) | (static_cast<unsigned char>(bytes[at + taken]) & 0x3F);
+      ++taken;
+    }
+    const bool whole = length > 0 && taken == length && isValidCodePoint(codePoint, length);
+    codes += static_cast<char>(whole ? typedCode(codePoint) : kUncodedCharacter);
+    at += static_cast<std::size_t>(taken);
+  }
+  return codes;
+}
 
 // The scan code of Alt with a letter or a digit; 0 for other characters.
 unsigned char altScanCode(unsigned char byte) {
@@ -125,7 +185,8 @@ int firstParameter(std::string_view parameters) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Source source, bool utf8) : source_(source), utf8_(utf8) {}
+KeyDecoder::KeyDecoder(Source source, bool utf8, int suspendCharacter)
+    : source_(source), utf8_(utf8), suspendCharacter_(suspendCharacter) {}
 
 void KeyDecoder::feed(unsigned char byte) {
   if (source_ == Source::kRawBytes) {
@@ -149,13 +210,30 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::kUtf8:
       inUtf8(byte);
       break;
+    case State::kMouse:
+      if (--mouseBytesLeft_ == 0) state_ = State::kGround;
+      break;
+    case State::kPaste:
+      inPaste(byte);
+      break;
   }
 }
 
 void KeyDecoder::timeout() {
   if (state_ == State::kEscape) pushCode(kEscape);
   if (state_ == State::kUtf8) ++refused_;
+  if (state_ == State::kPaste) {
+    // The terminal never sent the paste's end: what came of it is the paste, and the bytes that
+    // began to look like the end marker are the start of a sequence that never came whole.
+    finishPaste();
+  }
   state_ = State::kGround;
+}
+
+bool KeyDecoder::takeSuspend() {
+  const bool suspended = suspended_;
+  suspended_ = false;
+  return suspended;
 }
 
 bool KeyDecoder::awaitingMore() const { return state_ != State::kGround; }
@@ -175,15 +253,23 @@ int KeyDecoder::takeRefused() {
 
 void KeyDecoder::clear() {
   keys_.clear();
-  state_ = State::kGround;
   afterCarriageReturn_ = false;
+  // The rest of a paste or of a mouse report is still on its way: it is swallowed as it comes,
+  // never taken for typing.
+  if (state_ == State::kPaste) {
+    pasteDropped_ = true;
+  } else if (state_ != State::kMouse) {
+    state_ = State::kGround;
+  }
 }
 
 void KeyDecoder::ground(unsigned char byte) {
   const bool joinsEnter = byte == kLineFeed && afterCarriageReturn_;
   afterCarriageReturn_ = byte == kEnter;
   if (joinsEnter) return;
-  if (byte == kEscape) {
+  if (static_cast<int>(byte) == suspendCharacter_) {
+    suspended_ = true;
+  } else if (byte == kEscape) {
     state_ = State::kEscape;
   } else if (byte == kEnter || byte == kLineFeed) {
     pushCode(kEnter);
@@ -192,10 +278,11 @@ void KeyDecoder::ground(unsigned char byte) {
   } else if (byte < 0x80) {
     pushCode(byte);
   } else if (!utf8_) {
-    // Without a UTF-8 locale there is no telling which character a high byte stands for.
-    ++refused_;
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    // Without a UTF-8 locale there is no telling which character a high byte stands for, but it
+    // is a character that was typed.
+    keys_.push_back(uncodedCharacterKey());
+  } else if (utf8Length(byte) > 0) {
+    utf8Length_ = utf8Length(byte);
     utf8Missing_ = utf8Length_ - 1;
     codePoint_ = byte & (0x7F >> utf8Length_);
     state_ = State::kUtf8;
@@ -250,6 +337,19 @@ void KeyDecoder::finishSequence(unsigned char final) {
   state_ = State::kGround;
   const int number = firstParameter(sequence_);
   if (sequenceSpoilt_ || number < 0) return;
+  if (csi && final == 'M' && sequence_.empty()) {
+    // An X10 mouse report: three coordinate bytes follow, which may be any bytes at all.
+    state_ = State::kMouse;
+    mouseBytesLeft_ = 3;
+    return;
+  }
+  if (csi && final == '~' && number == kPasteStart) {
+    state_ = State::kPaste;
+    pasteBytes_.clear();
+    pasteEndMatched_ = 0;
+    pasteLineEnd_ = pasteCut_ = pasteAfterCarriageReturn_ = false;
+    return;
+  }
   unsigned char scanCode = 0;
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     scanCode = csi ? numberedScanCode(number) : 0;
@@ -277,17 +377,66 @@ void KeyDecoder::inUtf8(unsigned char byte) {
   codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
   if (--utf8Missing_ > 0) return;
   state_ = State::kGround;
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = codePoint_ >= kSmallest[utf8Length_] && codePoint_ <= 0x10FFFF &&
-                     (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
-  std::optional<unsigned char> code = valid ? codeOfGlyph(codePoint_) : std::nullopt;
-  // A glyph whose code is below 32 would arrive as a control key (3 is Control-C, 13 Enter,
-  // 27 Esc) rather than as the character typed, so it is refused like one the code page lacks.
-  if (code && *code >= 32) {
-    pushCode(*code);
-  } else {
+  if (!isValidCodePoint(codePoint_, utf8Length_)) {
     ++refused_;
+  } else if (const unsigned char code = typedCode(codePoint_); code != kUncodedCharacter) {
+    pushCode(code);
+  } else {
+    // Any key ends a key wait, whatever it types; only a typed line has no place for it.
+    keys_.push_back(uncodedCharacterKey());
   }
+}
+
+void KeyDecoder::inPaste(unsigned char byte) {
+  if (byte == static_cast<unsigned char>(kPasteEnd[pasteEndMatched_])) {
+    if (++pasteEndMatched_ == kPasteEnd.size()) {
+      finishPaste();
+      state_ = State::kGround;
+    }
+    return;
+  }
+  // Bytes that began to look like the end marker were text after all.
+  for (std::size_t i = 0; i < pasteEndMatched_; ++i) {
+    pasteByte(static_cast<unsigned char>(kPasteEnd[i]));
+  }
+  pasteEndMatched_ = 0;
+  if (byte == static_cast<unsigned char>(kPasteEnd[0])) {
+    pasteEndMatched_ = 1;
+  } else {
+    pasteByte(byte);
+  }
+}
+
+void KeyDecoder::pasteByte(unsigned char byte) {
+  if (pasteLineEnd_) {
+    // CR LF is one line end; anything else after the first line end is thrown away.
+    if (!(byte == kLineFeed && pasteAfterCarriageReturn_)) pasteCut_ = true;
+    pasteAfterCarriageReturn_ = false;
+  } else if (byte == kEnter || byte == kLineFeed) {
+    pasteLineEnd_ = true;
+    pasteAfterCarriageReturn_ = byte == kEnter;
+  } else if (pasteBytes_.size() < kPasteBytesKept) {
+    pasteBytes_.push_back(static_cast<char>(byte));
+  } else {
+    pasteCut_ = true;
+  }
+}
+
+void KeyDecoder::finishPaste() {
+  if (pasteDropped_) {
+    pasteDropped_ = false;
+    pasteBytes_.clear();
+    pasteEndMatched_ = 0;
+    return;
+  }
+  Paste paste{pastedCodes(pasteBytes_, utf8_), pasteLineEnd_, pasteCut_};
+  if (paste.codes.size() > kPasteCodesKept) {
+    paste.codes.resize(kPasteCodesKept);
+    paste.cut = true;
+  }
+  keys_.push_back(pasteKey(paste));
+  pasteBytes_.clear();
+  pasteEndMatched_ = 0;
 }
 
 void KeyDecoder::pushCode(unsigned char code) { keys_.emplace_back(1, static_cast<char>(code)); }

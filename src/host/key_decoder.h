@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -8,38 +9,48 @@ namespace tavrin {
 
 // Turns the bytes typed on a terminal into the program's keys: one character code, or code 0
 // followed by a PC scan code for keys that have none (arrows, Home, End, Page Up, Page Down,
-// Insert, Delete, F1 to F12, Alt with a letter or a digit). It understands the xterm, VT220,
-// rxvt and linux console encodings; modifiers other than Alt are ignored. It never reads the
-// terminal or the clock: the host feeds it bytes, and tells it when the short wait for the rest
-// of a sequence (at most 50 ms) is over.
+// Insert, Delete, F1 to F12, Alt with a letter or a digit), or one of the host's two-part keys
+// for a character without a code page 437 code and for a bracketed paste. It understands the
+// xterm, VT220, rxvt and linux console encodings; modifiers other than Alt are ignored. Mouse
+// and focus reports (X10, SGR, urxvt) are swallowed whole. It never reads the terminal or the
+// clock: the host feeds it bytes, and tells it when the short wait for the rest of a sequence
+// (at most 50 ms) is over.
 class KeyDecoder {
  public:
   // Where the bytes come from. A terminal sends escape sequences and UTF-8 (when `utf8`); raw
   // bytes, from a pipe or a file, are keys as they stand, but for a line feed, which is Enter.
   enum class Source { kTerminal, kRawBytes };
 
-  explicit KeyDecoder(Source source = Source::kTerminal, bool utf8 = true);
+  // `suspendCharacter` is the terminal's suspend character (-1 for none): it is no key, and
+  // takeSuspend() reports it.
+  explicit KeyDecoder(Source source = Source::kTerminal, bool utf8 = true,
+                      int suspendCharacter = -1);
 
   // Takes one input byte. Complete keys join the queue at once; an incomplete escape sequence
   // or UTF-8 character waits for more bytes or for timeout().
   void feed(unsigned char byte);
   // The wait for the rest of a sequence is over: a lone Esc becomes the key 27, an unfinished
-  // sequence is dropped, an unfinished UTF-8 character counts as refused.
+  // sequence is dropped, an unfinished UTF-8 character counts as refused, and a paste whose end
+  // never came ends here.
   void timeout();
   // True while an incomplete sequence waits for more bytes; the host should then wait at most
-  // the short delay before calling timeout().
+  // the short delay (longer while pasting()) before calling timeout().
   bool awaitingMore() const;
+  // True inside a bracketed paste: its bytes may come in bursts with pauses between them.
+  bool pasting() const { return state_ == State::kPaste; }
+  // True when the suspend character came since the last call.
+  bool takeSuspend();
 
   // The oldest decoded key, taken out of the queue; nullopt when none is waiting.
   std::optional<std::string> takeKey();
-  // How many typed characters had no code page 437 code (or were not valid UTF-8) since the
-  // last call; the host beeps for each.
+  // How many typed byte sequences were not valid UTF-8 since the last call; the host beeps.
   int takeRefused();
-  // Drops the queued keys and any incomplete sequence.
+  // Drops the queued keys and any incomplete key; a paste or mouse report in progress is still
+  // swallowed to its end, and the paste gives no key.
   void clear();
 
  private:
-  enum class State { kGround, kEscape, kCsi, kLinuxFunction, kSs3, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kLinuxFunction, kSs3, kUtf8, kMouse, kPaste };
 
   // A byte with no sequence in progress.
   void ground(unsigned char byte);
@@ -53,6 +64,12 @@ class KeyDecoder {
   void finishSequence(unsigned char final);
   // Abandons an unfinished sequence at a byte that cannot belong to it, then handles the byte.
   void abandonSequence(unsigned char byte);
+  // A byte of a bracketed paste, its end marker included.
+  void inPaste(unsigned char byte);
+  // A byte of the paste's text.
+  void pasteByte(unsigned char byte);
+  // The paste is over: it joins the queue as one key.
+  void finishPaste();
   void pushCode(unsigned char code);
   void pushScanCode(unsigned char scanCode);
 
@@ -69,6 +86,19 @@ class KeyDecoder {
   bool afterCarriageReturn_ = false;
   std::deque<std::string> keys_;
   int refused_ = 0;
+  int suspendCharacter_;
+  bool suspended_ = false;
+  // The coordinate bytes of an X10 mouse report still to come.
+  int mouseBytesLeft_ = 0;
+  // The paste in progress: its bytes up to the first line end (kept up to a bound), how much of
+  // its end marker has matched, and whether the last byte was a carriage return.
+  std::string pasteBytes_;
+  std::size_t pasteEndMatched_ = 0;
+  bool pasteLineEnd_ = false;
+  bool pasteCut_ = false;
+  bool pasteAfterCarriageReturn_ = false;
+  // clear() came during the paste: it ends without a key.
+  bool pasteDropped_ = false;
 };
 
 }  // namespace tavrin

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host.h"
+
 namespace tavrin {
 namespace {
 
 std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+const std::string kNoCode = uncodedCharacterKey();
 
 // Feeds the bytes, then takes every key they completed.
 std::vector<std::string> decode(KeyDecoder& decoder, std::string_view bytes) {
@@ -84,10 +88,9 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   const std::string cases[] = {
-      "\x1b[99~",  "\x1b[<0;12;5M", "\x1b[?1;2c",
-      "\x1b[200~", "\x1b[2J",       "\x1bOx",
-      "\x1b[[Z",   "\x1b[1 q",      "\x1b[" + std::string(40, '9') + "~",
-      "\x1b,",     "\x1b[25~",
+      "\x1b[99~", "\x1b[<0;12;5M", "\x1b[?1;2c", "\x1b[2J",
+      "\x1bOx",   "\x1b[[Z",       "\x1b[1 q",   "\x1b[" + std::string(40, '9') + "~",
+      "\x1b,",    "\x1b[25~",
   };
   for (const std::string& bytes : cases) {
     KeyDecoder decoder;
@@ -133,35 +136,130 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrIsRefused) {
   EXPECT_EQ(decode(decoder, "\x9F"), std::vector<std::string>{"\xE1"});
   EXPECT_EQ(decoder.takeRefused(), 0);
 
-  // €, an emoji, a stray continuation byte, an overlong form, a cut-short character.
+  // €, ж and an emoji are characters the code page lacks: keys all the same, for a key wait.
+  // A stray continuation byte, an overlong form and a cut-short character are no characters.
   EXPECT_EQ(decode(decoder,
-                   "\xE2\x82\xAC"
+                   "\xE2\x82\xAC\xD0\xB6"
                    "a\xF0\x9F\x98\x80\x80"
                    "b\xC0\xAF\xE0\x80\xAF\xC3"
                    "c"),
-            (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(decoder.takeRefused(), 7);
+            (std::vector<std::string>{kNoCode, kNoCode, "a", kNoCode, "b", "c"}));
+  EXPECT_EQ(decoder.takeRefused(), 5);
   EXPECT_TRUE(decode(decoder, "\xE2\x94").empty());
   decoder.timeout();
   EXPECT_EQ(decoder.takeRefused(), 1);
   EXPECT_FALSE(decoder.awaitingMore());
 }
 
-TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreRefusedNotTakenAsControlKeys) {
+TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreCharactersWithoutACodeNotControlKeys) {
   // ☺ (1), ♥ (3, Control-C), ◘ (8, Backspace), ♪ (13, Enter), ← (27, Esc), ▼ (31).
   const std::string_view typed[] = {"\xE2\x98\xBA", "\xE2\x99\xA5", "\xE2\x97\x98",
                                     "\xE2\x99\xAA", "\xE2\x86\x90", "\xE2\x96\xBC"};
   for (std::string_view glyph : typed) {
     KeyDecoder decoder;
-    EXPECT_EQ(decode(decoder, std::string(glyph) + "a"), std::vector<std::string>{"a"}) << glyph;
-    EXPECT_EQ(decoder.takeRefused(), 1) << glyph;
+    EXPECT_EQ(decode(decoder, std::string(glyph) + "a"), (std::vector<std::string>{kNoCode, "a"}))
+        << glyph;
+    EXPECT_EQ(decoder.takeRefused(), 0) << glyph;
   }
 }
 
-TEST(KeyDecoder, HighBytesAreRefusedOutsideAUtf8Locale) {
+TEST(KeyDecoder, HighBytesOutsideAUtf8LocaleAreCharactersWithoutACode) {
   KeyDecoder decoder(KeyDecoder::Source::kTerminal, false);
-  EXPECT_EQ(decode(decoder, "\xE9x"), std::vector<std::string>{"x"});
-  EXPECT_EQ(decoder.takeRefused(), 1);
+  EXPECT_EQ(decode(decoder, "\xE9x"), (std::vector<std::string>{kNoCode, "x"}));
+  EXPECT_EQ(decoder.takeRefused(), 0);
+}
+
+TEST(KeyDecoder, MouseAndFocusReportsAreSwallowedWhole) {
+  const std::string reports[] = {
+      "\x1b[M !\"",          // X10, button 0 at 1,1
+      "\x1b[M\xff\xc3\x80",  // X10 far right and down: coordinate bytes of any value
+      "\x1b[M\x1b[A",        // X10 whose bytes look like an escape sequence
+      "\x1b[<0;120;45M",     // SGR press
+      "\x1b[<64;3;4m",       // SGR release
+      "\x1b[32;120;45M",     // urxvt
+      "\x1b[I",              // focus in
+      "\x1b[O",              // focus out
+  };
+  for (const std::string& report : reports) {
+    KeyDecoder whole;
+    EXPECT_EQ(decode(whole, report + "k"), std::vector<std::string>{"k"})
+        << ::testing::PrintToString(report);
+    // Byte by byte, as a slow terminal line would bring it.
+    KeyDecoder split;
+    std::vector<std::string> keys;
+    for (char byte : report + "k") {
+      const std::vector<std::string> got = decode(split, std::string(1, byte));
+      keys.insert(keys.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(keys, std::vector<std::string>{"k"}) << ::testing::PrintToString(report);
+    EXPECT_EQ(split.takeRefused(), 0);
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteIsOneKey) {
+  const std::string kStart = "\x1b[200~", kEnd = "\x1b[201~";
+  struct Case {
+    const char* name;
+    std::string pasted;
+    Paste paste;
+  };
+  std::string nineLines;
+  for (int line = 1; line <= 9; ++line) nineLines += "B010" + std::to_string(line) + " x\r\n";
+  const Case cases[] = {
+      {"one line, no line end", "B0109 Ann", {"B0109 Ann", false, false}},
+      {"CR LF is one line end", "abc\r\n", {"abc", true, false}},
+      {"nine lines: the rest is cut", nineLines + "touch FILE\n", {"B0101 x", true, true}},
+      {"two line feeds", "abc\n\n", {"abc", true, true}},
+      {"control bytes, sequences and the suspend character are text",
+       "a\x03\x1a\t\x1b[A\x7f",
+       {std::string("a\0\0\0\0[A\0", 8), false, false}},
+      {"a partial end marker is text", "x\x1b[201y", {std::string("x\0[201y", 7), false, false}},
+      {"UTF-8: a code, one the code page lacks",
+       "\xC3\xA9\xE2\x82\xAC",
+       {std::string("\x82\0", 2), false, false}},
+      {"longer than a line", std::string(300, 'x'), {std::string(256, 'x'), false, true}},
+      {"empty", "", {"", false, false}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder whole(KeyDecoder::Source::kTerminal, true, 26);
+    EXPECT_EQ(decode(whole, kStart + c.pasted + kEnd + "k"),
+              (std::vector<std::string>{pasteKey(c.paste), "k"}))
+        << c.name;
+    EXPECT_FALSE(whole.takeSuspend()) << c.name;
+    KeyDecoder split;
+    std::vector<std::string> keys;
+    for (char byte : kStart + c.pasted + kEnd) {
+      const std::vector<std::string> got = decode(split, std::string(1, byte));
+      keys.insert(keys.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(keys, std::vector<std::string>{pasteKey(c.paste)}) << c.name;
+  }
+}
+
+TEST(KeyDecoder, PasteWhoseEndNeverComesEndsAtTheTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decode(decoder, "\x1b[200~ab\x1b[20").empty());
+  EXPECT_TRUE(decoder.pasting());
+  decoder.timeout();
+  EXPECT_EQ(decode(decoder, "k"), (std::vector<std::string>{pasteKey({"ab", false, false}), "k"}));
+  EXPECT_FALSE(decoder.pasting());
+}
+
+TEST(KeyDecoder, SuspendCharacterIsNoKey) {
+  KeyDecoder decoder(KeyDecoder::Source::kTerminal, true, 26);
+  EXPECT_EQ(decode(decoder, "a\x1a"), std::vector<std::string>{"a"});
+  EXPECT_TRUE(decoder.takeSuspend());
+  EXPECT_FALSE(decoder.takeSuspend());
+  // It breaks off a sequence in progress, as any control byte does.
+  EXPECT_EQ(decode(decoder,
+                   "\x1b[1\x1a"
+                   "b"),
+            std::vector<std::string>{"b"});
+  EXPECT_TRUE(decoder.takeSuspend());
+  // A terminal set to another suspend character, or none: byte 26 is a key like Control-A.
+  KeyDecoder other(KeyDecoder::Source::kTerminal, true, 25);
+  EXPECT_EQ(decode(other, "\x1a\x19"), std::vector<std::string>{"\x1a"});
+  EXPECT_TRUE(other.takeSuspend());
 }
 
 TEST(KeyDecoder, RawBytesAreKeysAsTheyStand) {
@@ -179,6 +277,13 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {
   decoder.clear();
   EXPECT_FALSE(decoder.awaitingMore());
   EXPECT_EQ(decode(decoder, "A"), std::vector<std::string>{"A"});
+  // What is left of a paste or a mouse report is no typing.
+  EXPECT_TRUE(decode(decoder, "\x1b[200~B0101 x\r").empty());
+  decoder.clear();
+  EXPECT_EQ(decode(decoder, "touch FILE\r\x1b[201~k"), std::vector<std::string>{"k"});
+  EXPECT_TRUE(decode(decoder, "\x1b[M ").empty());
+  decoder.clear();
+  EXPECT_EQ(decode(decoder, "!!k"), std::vector<std::string>{"k"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +26,12 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 // How long the rest of an escape sequence may take to arrive after its Esc.
 constexpr std::chrono::milliseconds kSequenceWait{50};
+// How long a bracketed paste may pause between its bytes before it counts as ended: a terminal
+// sends a long paste in bursts.
+constexpr std::chrono::milliseconds kPasteWait{1000};
+// Where a signal leaves the cursor: the start of a line of its own, for the shell's prompt or
+// its job report.
+constexpr std::string_view kFreshLine = "\r\n";
 // How long a write may wait for a terminal that does not take bytes before it counts as gone.
 constexpr int kWriteStallMs = 5000;
 constexpr std::string_view kBell = "\a";
@@ -107,7 +114,6 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
   keyFd_ = keyTerminal(inputIsTerminal_, outputIsTerminal_, ownsKeyFd_);
-  decoder_ = KeyDecoder(KeyDecoder::Source::kTerminal, traits_.utf8);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
@@ -115,8 +121,11 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     transcript_.emplace(traits_.utf8);
   }
   session_ = std::make_unique<TerminalSession>(
-      keyFd_, kOutput, drawsScreen_ ? TerminalRenderer::restoreSequence() : std::string(),
+      keyFd_, kOutput,
+      drawsScreen_ ? TerminalRenderer::restoreSequence() + std::string(kFreshLine) : std::string(),
       drawsScreen_);
+  // After the session: the terminal's suspend character is one of the modes it saved.
+  decoder_ = KeyDecoder(KeyDecoder::Source::kTerminal, traits_.utf8, session_->suspendCharacter());
 }
 
 PosixHost::~PosixHost() {
@@ -268,22 +277,26 @@ std::string PosixHost::pollKey() {
   if (!inputEnded_ && keyFd_ >= 0) takeInput(0);
   expirePartialKey();
   beepForRefused();
+  if (decoder_.takeSuspend()) suspend();
   return decoder_.takeKey().value_or(std::string());
 }
 
 std::optional<std::string> PosixHost::waitKey() {
+  // While the program waits, Control-C and the others are keys it reads.
+  session_->allowSignalKeys(false);
   for (;;) {
     if (std::optional<std::string> key = decoder_.takeKey()) return key;
     if (inputEnded_ || keyFd_ < 0) return std::nullopt;
     int timeoutMs = -1;
     if (partialSince_) {
-      auto left = kSequenceWait - (std::chrono::steady_clock::now() - *partialSince_);
+      auto left = sequenceWait() - (std::chrono::steady_clock::now() - *partialSince_);
       timeoutMs = static_cast<int>(
           std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
     takeInput(timeoutMs);
     expirePartialKey();
     beepForRefused();
+    if (decoder_.takeSuspend()) suspend();
   }
 }
 
@@ -295,6 +308,7 @@ void PosixHost::discardTypeahead() {
 }
 
 void PosixHost::pause(std::chrono::milliseconds duration) {
+  allowSignalKeys();
   // The pause only keeps early keys from answering a wait; where no key can come there is
   // nothing to keep them from.
   if (!waitsForKeys()) return;
@@ -308,28 +322,34 @@ void PosixHost::pause(std::chrono::milliseconds duration) {
 }
 
 HostStatus PosixHost::lookUpPath(const std::string& path, bool& isDirectory) {
+  allowSignalKeys();
   return posix_files::lookUpPath(path, isDirectory);
 }
 
 HostStatus PosixHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  allowSignalKeys();
   return posix_files::listDirectory(path, names);
 }
 
 HostStatus PosixHost::makeDirectory(const std::string& path) {
+  allowSignalKeys();
   return posix_files::makeDirectory(path);
 }
 
 HostStatus PosixHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForReading(path, stream);
 }
 
 HostStatus PosixHost::openForReplacing(const std::string& path,
                                        std::unique_ptr<WriteStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForReplacing(path, stream);
 }
 
 HostStatus PosixHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                        std::unique_ptr<WriteStream>& stream) {
+  allowSignalKeys();
   return posix_files::openForAppending(path, copyUpFrom, stream);
 }
 
@@ -360,14 +380,27 @@ void PosixHost::takeInput(int timeoutMs) {
   for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
   if (!decoder_.awaitingMore()) {
     partialSince_.reset();
-  } else if (!partialSince_) {
+  } else if (!partialSince_ || decoder_.pasting()) {
+    // A paste's wait runs from its latest bytes, a sequence's from its first.
     partialSince_ = std::chrono::steady_clock::now();
   }
 }
 
+std::chrono::milliseconds PosixHost::sequenceWait() const {
+  return decoder_.pasting() ? kPasteWait : kSequenceWait;
+}
+
+void PosixHost::allowSignalKeys() { session_->allowSignalKeys(true); }
+
+void PosixHost::suspend() {
+  // The suspend character read as a byte does what the terminal would have done with it; the
+  // session's handler gives the terminal back, stops, and asks for a redraw on continuing.
+  raise(SIGTSTP);
+}
+
 void PosixHost::expirePartialKey() {
   if (!partialSince_) return;
-  if (std::chrono::steady_clock::now() - *partialSince_ < kSequenceWait) return;
+  if (std::chrono::steady_clock::now() - *partialSince_ < sequenceWait()) return;
   decoder_.timeout();
   partialSince_.reset();
 }

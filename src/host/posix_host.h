@@ -68,6 +68,14 @@ class PosixHost final : public Host {
   void takeInput(int timeoutMs);
   // Times out an unfinished key sequence once the short wait for its rest is over.
   void expirePartialKey();
+  // How long the rest of the sequence in progress may take.
+  std::chrono::milliseconds sequenceWait() const;
+  // The program is busy rather than waiting: the interrupt, quit and suspend characters raise
+  // their signals, so that the keyboard can stop a run that is stuck.
+  void allowSignalKeys();
+  // The suspend character came while the program waited for a key: it stops as the terminal
+  // would have stopped it.
+  void suspend();
   // Beeps once when the decoder refused typed characters.
   void beepForRefused();
   // Redraws the whole image after the terminal changed its size.

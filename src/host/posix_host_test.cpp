@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,54 @@ TEST(PosixHost, TypedKeysArriveWholeAcrossReads) {
       [&] {
         for (std::string_view part : {"\xC3", "\xA9", "\x1b[", "A", "\x1b", "\r"}) {
           std::this_thread::sleep_for(milliseconds(part == "\r" ? 120 : 15));
+          if (write(keyboard.controller, part.data(), part.size()) < 0) return;
+        }
+      });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(PosixHost, SignalKeysAreKeysOnlyWhileAKeyIsAwaited) {
+  // Busy, the terminal's interrupt character raises SIGINT, so that a stuck run can be stopped;
+  // at a key wait it is the key 3; any file step makes the program busy again.
+  PseudoTerminal keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  const int status = runHostInChild(
+      {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
+      [](PosixHost& host) {
+        auto signalKeys = [] {
+          termios modes{};
+          tcgetattr(STDIN_FILENO, &modes);
+          return (modes.c_lflag & ISIG) != 0;
+        };
+        if (!signalKeys()) return 1;
+        if (host.waitKey() != "\x03" || signalKeys()) return 2;
+        std::unique_ptr<ReadStream> stream;
+        host.openForReading("/nonexistent/file", stream);
+        return signalKeys() ? 0 : 3;
+      },
+      [&] {
+        // Typed once the wait has begun: before it, the character would be a signal.
+        for (int i = 0; i < 300 && (keyboard.modes().c_lflag & ISIG) != 0; ++i) {
+          std::this_thread::sleep_for(milliseconds(10));
+        }
+        if (write(keyboard.controller, "\x03", 1) != 1) ADD_FAILURE() << "typing failed";
+      });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(PosixHost, PasteInBurstsIsOneKey) {
+  // A terminal sends a long paste in pieces, with pauses longer than a sequence's short wait.
+  PseudoTerminal keyboard;
+  ASSERT_TRUE(keyboard.ready());
+  const int status = runHostInChild(
+      {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
+      [](PosixHost& host) {
+        if (host.waitKey() != pasteKey({"B0101 one", true, true})) return 1;
+        return host.waitKey() == "k" ? 0 : 2;
+      },
+      [&] {
+        for (std::string_view part : {"\x1b[200~B01", "01 one\r", "B0102 two\r\x1b[2", "01~k"}) {
+          std::this_thread::sleep_for(milliseconds(150));
           if (write(keyboard.controller, part.data(), part.size()) < 0) return;
         }
       });

@@ -12,13 +12,15 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kHideCursor = "\x1b[?25l";         // DECTCEM off
 constexpr std::string_view kShowCursor = "\x1b[?25h";         // DECTCEM on
-constexpr std::string_view kWrapOff = "\x1b[?7l";             // DECAWM off
 constexpr std::string_view kWrapOn = "\x1b[?7h";              // DECAWM on
 constexpr std::string_view kResetColours = "\x1b[0m";         // SGR 0
+constexpr std::string_view kCursorHome = "\x1b[H";            // CUP 1;1
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";    // CUP home, ED 2
 constexpr std::string_view kUnderlineCursor = "\x1b[4 q";     // DECSCUSR steady underline
 constexpr std::string_view kBlockCursor = "\x1b[2 q";         // DECSCUSR steady block
 constexpr std::string_view kTerminalsOwnCursor = "\x1b[0 q";  // DECSCUSR the user's default
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
 // The SGR colour offset of each grid colour 0 to 7 (the orders differ: grid 1 is blue, SGR 1 is
 // red). Grid colours 8 to 15 take the same offsets among the bright colours.
@@ -30,6 +32,15 @@ constexpr unsigned char kDefaultColour = 255;
 bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
 
 void appendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+// CUP, the absolute cursor move.
+void appendCursorPosition(int row, int column, std::string& out) {
+  out += kCsi;
+  appendNumber(row, out);
+  out += ';';
+  appendNumber(column, out);
+  out += 'H';
+}
 
 }  // namespace
 
@@ -45,25 +56,30 @@ void TerminalRenderer::resize(int rows, int columns) {
 int TerminalRenderer::visibleRows() const { return std::min(rows_, kScreenRows); }
 int TerminalRenderer::visibleColumns() const { return std::min(columns_, kScreenColumns); }
 
+int TerminalRenderer::windowTop(const ScreenImage& image) const {
+  return std::max(0, std::clamp(image.cursorRow, 1, kScreenRows) - visibleRows());
+}
+
+int TerminalRenderer::windowLeft(const ScreenImage& image) const {
+  return std::max(0, std::clamp(image.cursorColumn, 1, kScreenColumns) - visibleColumns());
+}
+
 int TerminalRenderer::cursorRowShown(const ScreenImage& image) const {
-  return std::clamp(image.cursorRow, 1, visibleRows());
+  return std::clamp(image.cursorRow, 1, kScreenRows) - windowTop(image);
 }
 
 int TerminalRenderer::cursorColumnShown(const ScreenImage& image) const {
-  return std::clamp(std::min(image.cursorColumn, kScreenColumns), 1, visibleColumns());
+  return std::clamp(image.cursorColumn, 1, kScreenColumns) - windowLeft(image);
 }
 
 void TerminalRenderer::moveTo(int row, int column, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  out += kCsi;
   if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
+    out += kCsi;
     if (column - cursorColumn_ > 1) appendNumber(column - cursorColumn_, out);
     out += 'C';  // CUF
   } else {
-    appendNumber(row, out);
-    out += ';';
-    appendNumber(column, out);
-    out += 'H';  // CUP
+    appendCursorPosition(row, column, out);
   }
   cursorRow_ = row;
   cursorColumn_ = column;
@@ -87,27 +103,42 @@ void TerminalRenderer::setPen(const ScreenCell& cell, std::string& out) {
 
 std::string TerminalRenderer::render(const ScreenImage& image) {
   std::string out;
+  const int top = windowTop(image);
+  const int left = windowLeft(image);
+  // The window onto the grid moved: every terminal cell now stands for another grid cell.
+  bool repaint = shown_ && (top != shownTop_ || left != shownLeft_);
   if (!shown_) {
-    // Line wrap stays off while the program runs, so writing the last cell of the terminal can
-    // never scroll it.
-    out += kWrapOff;
     out += kResetColours;
-    out += kClearScreen;
+    if (!scrolledIn_) {
+      // What the terminal showed before the run goes up into its scrollback rather than being
+      // erased: line feeds on its bottom row.
+      appendCursorPosition(rows_, 1, out);
+      out.append(static_cast<std::size_t>(rows_), '\n');
+      out += kCursorHome;
+      scrolledIn_ = true;
+    } else {
+      out += kClearScreen;
+    }
+    // Each paste then arrives marked, and is told from typing.
+    out += kBracketedPasteOn;
     ScreenImage cleared;
     cleared.cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
     shown_ = cleared;
     penForeground_ = penBackground_ = -1;
     cursorRow_ = cursorColumn_ = 1;
+    repaint = false;
   }
+  shownTop_ = top;
+  shownLeft_ = left;
   for (int row = 1; row <= visibleRows(); ++row) {
     for (int column = 1; column <= visibleColumns(); ++column) {
-      const ScreenCell& wanted = image.at(row, column);
-      ScreenCell& shown = shown_->at(row, column);
+      const ScreenCell& wanted = image.at(row + top, column + left);
+      ScreenCell& shown = shown_->at(row + top, column + left);
       const bool sameGlyph =
           wanted.code == shown.code || (isBlank(wanted.code) && isBlank(shown.code));
       const bool sameColours = !options_.colour || (wanted.foreground == shown.foreground &&
                                                     wanted.background == shown.background);
-      if (sameGlyph && sameColours) continue;
+      if (!repaint && sameGlyph && sameColours) continue;
       if (cursorVisible_.value_or(true)) {
         out += kHideCursor;  // no cursor flickering across the screen while it is drawn
         cursorVisible_ = false;
@@ -116,13 +147,20 @@ std::string TerminalRenderer::render(const ScreenImage& image) {
       setPen(wanted, out);
       out += glyphText(wanted.code, options_.utf8);
       shown = wanted;
-      // After the terminal's last column the cursor's place depends on the terminal.
+      // After the terminal's last column a wrap is pending (or, on some terminals, the cursor
+      // has gone on): its place is unknown until the next absolute move.
       if (column == columns_) {
         cursorRow_ = cursorColumn_ = 0;
       } else {
         ++cursorColumn_;
       }
     }
+  }
+  // Every frame leaves the terminal's own colours set, so that a run killed at any moment
+  // strands no colour on the shell's next output.
+  if (penForeground_ != -1 || penBackground_ != -1) {
+    out += kResetColours;
+    penForeground_ = penBackground_ = -1;
   }
   moveTo(cursorRowShown(image), cursorColumnShown(image), out);
   if (image.cursorShape == CursorShape::kHidden) {
@@ -146,16 +184,14 @@ std::string TerminalRenderer::finish() const {
   if (last_) {
     const int row = cursorRowShown(*last_);
     const int column = cursorColumnShown(*last_);
-    out += kCsi;
-    appendNumber(row, out);
-    out += ';';
-    appendNumber(column, out);
-    out += 'H';
+    appendCursorPosition(row, column, out);
     // The shell prompt starts at the cursor: it needs a fresh line unless it would only cover
     // blanks there.
     needsLineEnd = last_->cursorColumn > 1;
+    const int top = windowTop(*last_);
+    const int left = windowLeft(*last_);
     for (int c = column; c <= visibleColumns() && !needsLineEnd; ++c) {
-      needsLineEnd = !isBlank(last_->at(row, c).code);
+      needsLineEnd = !isBlank(last_->at(row + top, c + left).code);
     }
   }
   out += restoreSequence();
@@ -169,6 +205,7 @@ std::string TerminalRenderer::restoreSequence() {
   out += kShowCursor;
   out += kTerminalsOwnCursor;
   out += kWrapOn;
+  out += kBracketedPasteOff;
   return out;
 }
 

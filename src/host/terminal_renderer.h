@@ -15,15 +15,19 @@ struct TerminalOptions {
 
 // Turns screen images into ECMA-48 bytes for a terminal of a given size. It remembers what the
 // terminal shows and sends only the cells that changed, with as few cursor moves and colour
-// changes as it can. The grid sits at the top left; on a terminal smaller than 80x25 only the
-// part that fits is drawn, and nothing is ever written past the terminal's last column or row.
-// Pure: it never touches the terminal itself.
+// changes as it can. The grid sits at the top left; a terminal smaller than 80x25 shows a window
+// onto it that keeps the grid's cursor in view, as high and as far left as that allows, and
+// nothing is ever written past the terminal's last column or row. Line wrap stays on (the
+// terminal's deferred wrap keeps a write into its last cell from scrolling) and each frame ends
+// in the terminal's own colours, so that a run killed at any moment strands neither. Pure: it
+// never touches the terminal itself.
 class TerminalRenderer {
  public:
   TerminalRenderer(TerminalOptions options, int rows, int columns);
 
-  // The bytes that make the terminal show `image`, its visible cursor included. The first frame,
-  // and the first after resize(), clears the terminal and draws every cell that fits.
+  // The bytes that make the terminal show `image`, its visible cursor included. The first frame
+  // scrolls what the terminal showed up into its scrollback, the first after resize() clears
+  // it; both switch bracketed paste on and draw every cell that fits.
   std::string render(const ScreenImage& image);
   // The terminal now has this size and its content is no longer known: the next render() clears
   // it and draws the whole image again.
@@ -32,8 +36,8 @@ class TerminalRenderer {
   // (column 81 at 80), colours and cursor style reset, the cursor shown, and a line end when the
   // shell prompt would otherwise land on the grid's text. The screen content stays.
   std::string finish() const;
-  // The bytes that give the terminal back its own colours, cursor and line wrap, with no regard
-  // to what it shows; what a signal handler writes.
+  // The bytes that give the terminal back its own colours, cursor, line wrap and unmarked pastes,
+  // with no regard to what it shows; what a signal handler writes.
   static std::string restoreSequence();
 
  private:
@@ -41,6 +45,9 @@ class TerminalRenderer {
   void moveTo(int row, int column, std::string& out);
   // Sends the colours of a cell when they differ from the terminal's current ones.
   void setPen(const ScreenCell& cell, std::string& out);
+  // How many grid rows (columns) lie above (left of) the window the terminal shows.
+  int windowTop(const ScreenImage& image) const;
+  int windowLeft(const ScreenImage& image) const;
   // The terminal cell where the grid's cursor shows.
   int cursorRowShown(const ScreenImage& image) const;
   int cursorColumnShown(const ScreenImage& image) const;
@@ -50,8 +57,13 @@ class TerminalRenderer {
   TerminalOptions options_;
   int rows_;
   int columns_;
-  // What the terminal shows, when known. A cleared terminal holds blanks in its default colours.
+  // What the terminal shows, when known, at the grid cells of the window it showed last. A
+  // cleared terminal holds blanks in its default colours.
   std::optional<ScreenImage> shown_;
+  int shownTop_ = 0;
+  int shownLeft_ = 0;
+  // The first frame has pushed the terminal's old content into its scrollback.
+  bool scrolledIn_ = false;
   // The image the terminal was last brought to, for finish().
   std::optional<ScreenImage> last_;
   // The terminal's cursor cell; 0 when unknown (after a write into its last column).

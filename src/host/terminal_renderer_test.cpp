@@ -10,198 +10,28 @@
 #include <gtest/gtest.h>
 
 #include "host/code_page_437.h"
+#include "host/terminal_model_for_tests.h"
 
 namespace tavrin {
 namespace {
 
-// A small terminal for the test: a grid that understands the sequences the renderer may send
-// (CUP, CUF, SGR, ED 2, DECTCEM, DECAWM, DECSCUSR), prints UTF-8 text with a deferred line wrap
-// and scrolls at its bottom like a real one. Anything else, and any control byte, is a failure.
-class TestTerminal {
+// The model terminal, each of its faults a test failure.
+class TestTerminal : public TerminalModel {
  public:
-  struct Cell {
-    std::string glyph = " ";
-    int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
-    int background = 49;
-  };
-
-  TestTerminal(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
-
+  using TerminalModel::TerminalModel;
   void replay(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      const auto byte = static_cast<unsigned char>(bytes[at]);
-      if (byte == 0x1b) {
-        at = sequence(bytes, at);
-      } else if (byte == '\r') {
-        column_ = 1, pendingWrap_ = false, ++at;
-      } else if (byte == '\n') {
-        lineFeed(), ++at;
-      } else if (byte < 0x20 || byte == 0x7f) {
-        ADD_FAILURE() << "control byte " << int{byte} << " reached the terminal";
-        ++at;
-      } else {
-        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        print(std::string(bytes.substr(at, length)));
-        at += length;
-      }
-    }
+    TerminalModel::replay(bytes);
+    for (const std::string& fault : faults_) ADD_FAILURE() << fault;
+    faults_.clear();
   }
-
-  const Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-  // Fills the screen with marks, as a terminal holding older output would.
-  void scribble() {
-    for (Cell& cell : cells_) cell = Cell{"#", 31, 42};
-  }
-
-  int row_ = 1, column_ = 1;
-  bool cursorVisible_ = true;
-  int cursorStyle_ = -1;
-  bool autowrap_ = true;
-  std::vector<int> sgrParameters_;
-
- private:
-  Cell& cell(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-
-  std::size_t sequence(std::string_view bytes, std::size_t at) {
-    if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
-      ADD_FAILURE() << "not a CSI sequence at byte " << at;
-      return at + 1;
-    }
-    std::size_t end = at + 2;
-    bool privateMode = end < bytes.size() && bytes[end] == '?';
-    if (privateMode) ++end;
-    std::string parameters;
-    while (end < bytes.size() &&
-           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
-      parameters += bytes[end++];
-    }
-    std::string intermediate;
-    while (end < bytes.size() && bytes[end] == ' ') intermediate += bytes[end++];
-    if (end >= bytes.size()) {
-      ADD_FAILURE() << "unfinished sequence";
-      return end;
-    }
-    const char final = bytes[end];
-    std::vector<int> numbers;
-    std::size_t start = 0;
-    while (start <= parameters.size()) {
-      std::size_t semicolon = parameters.find(';', start);
-      if (semicolon == std::string::npos) semicolon = parameters.size();
-      std::string part = parameters.substr(start, semicolon - start);
-      numbers.push_back(part.empty() ? -1 : std::stoi(part));
-      start = semicolon + 1;
-    }
-    auto number = [&numbers](std::size_t i, int fallback) {
-      return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
-    };
-    if (privateMode && (final == 'h' || final == 'l') && numbers.size() == 1) {
-      if (numbers[0] == 25)
-        cursorVisible_ = final == 'h';
-      else if (numbers[0] == 7)
-        autowrap_ = final == 'h';
-      else
-        ADD_FAILURE() << "private mode " << numbers[0];
-    } else if (privateMode) {
-      ADD_FAILURE() << "private sequence ending in " << final;
-    } else if (intermediate == " " && final == 'q') {
-      cursorStyle_ = number(0, 0);
-    } else if (!intermediate.empty()) {
-      ADD_FAILURE() << "sequence with intermediate, ending in " << final;
-    } else if (final == 'H') {
-      row_ = std::clamp(number(0, 1), 1, rows_);
-      column_ = std::clamp(number(1, 1), 1, columns_);
-      pendingWrap_ = false;
-    } else if (final == 'C') {
-      column_ = std::min(column_ + number(0, 1), columns_);
-      pendingWrap_ = false;
-    } else if (final == 'J' && number(0, 0) == 2) {
-      for (Cell& c : cells_) c = Cell{" ", 39, background_};
-    } else if (final == 'm') {
-      for (std::size_t i = 0; i < numbers.size(); ++i) {
-        const int p = number(i, 0);
-        sgrParameters_.push_back(p);
-        if (p == 0) {
-          foreground_ = 39, background_ = 49;
-        } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-          foreground_ = p;
-        } else if (p >= 40 && p <= 47) {
-          background_ = p;
-        } else {
-          ADD_FAILURE() << "SGR " << p;
-        }
-      }
-    } else {
-      ADD_FAILURE() << "sequence ending in " << final;
-    }
-    return end + 1;
-  }
-
-  void lineFeed() {
-    if (row_ < rows_) {
-      ++row_;
-      return;
-    }
-    cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<std::size_t>(rows_ * columns_), Cell{" ", 39, background_});
-  }
-
-  void print(const std::string& glyph) {
-    if (pendingWrap_) {
-      column_ = 1;
-      lineFeed();
-      pendingWrap_ = false;
-    }
-    cell(row_, column_) = Cell{glyph, foreground_, background_};
-    if (column_ < columns_) {
-      ++column_;
-    } else if (autowrap_) {
-      pendingWrap_ = true;
-    }
-  }
-
-  int rows_, columns_;
-  std::vector<Cell> cells_;
-  bool pendingWrap_ = false;
-  int foreground_ = 39, background_ = 49;
 };
 
-// The SGR numbers of the grid's colours, written out independently of the renderer.
-constexpr std::array<int, 16> kForegroundSgr = {30, 34, 32, 36, 31, 35, 33, 37,
-                                                90, 94, 92, 96, 91, 95, 93, 97};
-constexpr std::array<int, 8> kBackgroundSgr = {40, 44, 42, 46, 41, 45, 43, 47};
-
-// Whether the terminal shows the part of the image that fits on it, and blanks beyond it.
-::testing::AssertionResult shows(const TestTerminal& terminal, const ScreenImage& image, int rows,
-                                 int columns, TerminalOptions options = {}) {
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const TestTerminal::Cell& shown = terminal.at(row, column);
-      std::string glyph = " ";
-      int foreground = shown.foreground, background = shown.background;
-      if (row <= kScreenRows && column <= kScreenColumns) {
-        const ScreenCell& cell = image.at(row, column);
-        glyph = glyphText(cell.code, options.utf8);
-        if (options.colour) {
-          foreground = kForegroundSgr[cell.foreground];
-          background = kBackgroundSgr[cell.background];
-        }
-      }
-      if (shown.glyph != glyph || shown.foreground != foreground ||
-          shown.background != background) {
-        return ::testing::AssertionFailure()
-               << "row " << row << " column " << column << " shows '" << shown.glyph << "' "
-               << shown.foreground << "/" << shown.background << ", expected '" << glyph << "' "
-               << foreground << "/" << background;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+// Whether the terminal shows the window of the image that keeps its cursor in view.
+::testing::AssertionResult shows(const TestTerminal& terminal, const ScreenImage& image,
+                                 TerminalOptions options = {}) {
+  const std::string difference = differenceFromImage(terminal, image, options);
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference;
 }
 
 // A busy image: every code and colour somewhere, and text in the last column and last row.
@@ -217,13 +47,17 @@ ScreenImage busyImage() {
   return image;
 }
 
-TEST(TerminalRenderer, FirstFrameClearsAndDrawsTheWholeGrid) {
+TEST(TerminalRenderer, FirstFrameScrollsTheOldContentAwayAndDrawsTheWholeGrid) {
   TestTerminal terminal(25, 80);
   terminal.scribble();
   TerminalRenderer renderer({}, 25, 80);
   ScreenImage image = busyImage();
   terminal.replay(renderer.render(image));
-  EXPECT_TRUE(shows(terminal, image, 25, 80));
+  EXPECT_TRUE(shows(terminal, image));
+  // All that the terminal showed went up into its scrollback, none of it was erased.
+  EXPECT_EQ(terminal.scrolledOff_, 25);
+  EXPECT_TRUE(terminal.bracketedPaste_);
+  EXPECT_TRUE(terminal.autowrap_);
   EXPECT_FALSE(terminal.cursorVisible_);
   EXPECT_EQ(terminal.row_, 12);
   EXPECT_EQ(terminal.column_, 80);  // column 81 shows at 80
@@ -245,7 +79,7 @@ TEST(TerminalRenderer, LaterFramesSendOnlyWhatChanged) {
   image.cursorColumn = 2;
   const std::string bytes = renderer.render(image);
   terminal.replay(bytes);
-  EXPECT_TRUE(shows(terminal, image, 25, 80));
+  EXPECT_TRUE(shows(terminal, image));
   EXPECT_LT(bytes.size(), 80u) << ::testing::PrintToString(bytes);
   EXPECT_EQ(renderer.render(image), "");  // nothing changed, nothing sent
 }
@@ -260,23 +94,64 @@ TEST(TerminalRenderer, ResizeRedrawsEverything) {
   after.scribble();  // whatever the terminal made of its old content
   renderer.resize(30, 100);
   after.replay(renderer.render(image));
-  EXPECT_TRUE(shows(after, image, 30, 100));
+  EXPECT_TRUE(shows(after, image));
 }
 
-TEST(TerminalRenderer, SmallTerminalShowsThePartThatFits) {
-  for (auto [rows, columns] : {std::pair{24, 80}, std::pair{20, 60}, std::pair{25, 79}}) {
-    TestTerminal terminal(rows, columns);
-    TerminalRenderer renderer({}, rows, columns);
-    ScreenImage image = busyImage();
-    image.cursorRow = 25;
-    terminal.replay(renderer.render(image));
-    image.at(rows, columns).code = 'Q';
-    image.at(rows, 1).code = 'R';
-    terminal.replay(renderer.render(image));
-    EXPECT_TRUE(shows(terminal, image, rows, columns)) << rows << "x" << columns;
-    EXPECT_EQ(terminal.row_, rows);  // the cursor stays on the terminal
-    EXPECT_EQ(terminal.column_, columns);
+TEST(TerminalRenderer, SmallTerminalShowsTheWindowThatHoldsTheCursor) {
+  // Each grid row starts with its number, each column of row 1 shows its number's last digit.
+  ScreenImage image;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const std::string mark = "r" + std::to_string(row);
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+      image.at(row, static_cast<int>(i) + 1).code = static_cast<unsigned char>(mark[i]);
+    }
   }
+  for (int column = 5; column <= kScreenColumns; ++column) {
+    image.at(1, column).code = static_cast<unsigned char>('0' + column % 10);
+  }
+  struct Step {
+    int cursorRow, cursorColumn;
+    std::string topLeft;  // what the terminal's first cell shows
+    int row, column;      // where the terminal shows the cursor
+  };
+  struct Case {
+    int rows, columns;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // A 20-row split: the prompt's row 23 (and the add mode's line there) comes into view at
+      // the bottom, and the window goes back up with the cursor.
+      {20,
+       80,
+       {{10, 1, "r", 10, 1}, {24, 1, "r", 20, 1}, {23, 30, "r", 20, 30}, {1, 1, "r", 1, 1}}},
+      // Narrow: the window slides right as far as the cursor needs, and back.
+      {25, 60, {{1, 70, "1", 1, 60}, {1, 81, "1", 1, 60}, {3, 1, "r", 3, 1}}},
+      // At 80x24 only a cursor on row 25 moves the window; larger terminals never do.
+      {24, 80, {{25, 1, "r", 24, 1}, {24, 1, "r", 24, 1}}},
+      {30, 100, {{25, 81, "r", 25, 80}}},
+  };
+  for (const Case& c : cases) {
+    TestTerminal terminal(c.rows, c.columns);
+    TerminalRenderer renderer({}, c.rows, c.columns);
+    for (const Step& step : c.steps) {
+      image.cursorRow = step.cursorRow, image.cursorColumn = step.cursorColumn;
+      terminal.replay(renderer.render(image));
+      const std::string where = std::to_string(c.rows) + "x" + std::to_string(c.columns) +
+                                " cursor " + std::to_string(step.cursorRow) + "," +
+                                std::to_string(step.cursorColumn);
+      EXPECT_TRUE(shows(terminal, image)) << where;
+      EXPECT_EQ(terminal.at(1, 1).glyph, step.topLeft) << where;
+      EXPECT_EQ(terminal.row_, step.row) << where;
+      EXPECT_EQ(terminal.column_, step.column) << where;
+    }
+  }
+  // The row that holds the cursor is the grid's: row 23 on the 20-row terminal's last row.
+  TestTerminal split(20, 80);
+  TerminalRenderer renderer({}, 20, 80);
+  image.cursorRow = 23, image.cursorColumn = 1;
+  split.replay(renderer.render(image));
+  EXPECT_EQ(split.at(20, 1).glyph + split.at(20, 2).glyph + split.at(20, 3).glyph, "r23");
+  EXPECT_EQ(split.at(1, 1).glyph + split.at(1, 2).glyph, "r4");
 }
 
 TEST(TerminalRenderer, ColoursMapToTheirSgrNumbers) {
@@ -290,7 +165,7 @@ TEST(TerminalRenderer, ColoursMapToTheirSgrNumbers) {
     }
   }
   terminal.replay(renderer.render(image));
-  EXPECT_TRUE(shows(terminal, image, 25, 80));
+  EXPECT_TRUE(shows(terminal, image));
   EXPECT_EQ(terminal.at(2, 1).foreground, 34);   // 1 blue
   EXPECT_EQ(terminal.at(15, 2).foreground, 93);  // 14 yellow
   EXPECT_EQ(terminal.at(15, 2).background, 44);  // on 1 blue
@@ -305,7 +180,7 @@ TEST(TerminalRenderer, NoColourSendsNoColourAtAll) {
   image.at(1, 1) = ScreenCell{'n', 14, 1};
   terminal.replay(renderer.render(image));
   terminal.replay(renderer.finish());
-  EXPECT_TRUE(shows(terminal, image, 25, 80, options));
+  EXPECT_TRUE(shows(terminal, image, options));
   for (int parameter : terminal.sgrParameters_) EXPECT_EQ(parameter, 0);
 }
 
@@ -315,7 +190,7 @@ TEST(TerminalRenderer, AsciiFallbackOutsideUtf8) {
   TerminalRenderer renderer(options, 25, 80);
   ScreenImage image = busyImage();
   terminal.replay(renderer.render(image));
-  EXPECT_TRUE(shows(terminal, image, 25, 80, options));
+  EXPECT_TRUE(shows(terminal, image, options));
   EXPECT_EQ(terminal.at(3, 37).glyph, "-");  // cell 196 holds the box line
 }
 
@@ -369,12 +244,13 @@ TEST(TerminalRenderer, FinishLeavesTheScreenAndGivesTheTerminalBack) {
     image.cursorShape = CursorShape::kUnderline;
     terminal.replay(renderer.render(image));
     terminal.replay(renderer.finish());
-    EXPECT_TRUE(shows(terminal, image, 25, 80)) << c.cursorRow << "," << c.cursorColumn;
+    EXPECT_TRUE(shows(terminal, image)) << c.cursorRow << "," << c.cursorColumn;
     EXPECT_EQ(terminal.row_, c.endRow) << c.cursorRow << "," << c.cursorColumn;
     EXPECT_EQ(terminal.column_, c.endColumn);
     EXPECT_TRUE(terminal.cursorVisible_);
     EXPECT_EQ(terminal.cursorStyle_, 0);
     EXPECT_TRUE(terminal.autowrap_);
+    EXPECT_FALSE(terminal.bracketedPaste_);
     EXPECT_EQ(terminal.sgrParameters_.back(), 0);
   }
 }
@@ -421,11 +297,15 @@ TEST(TerminalRenderer, RandomFramesAlwaysLeaveTheTerminalShowingTheImage) {
       image.cursorColumn = 1 + pick(kScreenColumns + 1);
       image.cursorShape = static_cast<CursorShape>(pick(3));
       shownOn->replay(renderer.render(image));
-      ASSERT_TRUE(shows(*shownOn, image, rows, columns, options))
+      ASSERT_TRUE(shows(*shownOn, image, options))
           << "run " << run << " frame " << frame << " on " << rows << "x" << columns;
       EXPECT_EQ(shownOn->row_, std::min(image.cursorRow, rows));
       EXPECT_EQ(shownOn->column_, std::min({image.cursorColumn, kScreenColumns, columns}));
       EXPECT_EQ(shownOn->cursorVisible_, image.cursorShape != CursorShape::kHidden);
+      // A run killed between two frames strands neither a colour nor a wrap mode.
+      EXPECT_EQ(shownOn->foreground_, 39);
+      EXPECT_EQ(shownOn->background_, 49);
+      EXPECT_TRUE(shownOn->autowrap_);
       if (image.cursorShape != CursorShape::kHidden) {
         EXPECT_EQ(shownOn->cursorStyle_, image.cursorShape == CursorShape::kBlock ? 2 : 4);
       }

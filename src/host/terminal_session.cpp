@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -10,16 +11,24 @@
 namespace tavrin {
 namespace {
 
-constexpr int kEndingSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
 // record stands apart from the rule against globals; it is filled before any handler is
-// installed and emptied after they are removed, and the handlers only read it.
+// installed and emptied after they are removed. The handlers only read it, but for the flag that
+// says which raw mode is on, which the program sets and a continue reads.
 struct HandlerRecord {
   bool inUse = false;
   int inputFd = -1;
   bool restoreModes = false;
   termios modes{};
+  termios rawWithSignalKeys{};
+  termios rawWithoutSignalKeys{};
+  volatile std::sig_atomic_t signalKeys = 1;
+  // A line is being read in the terminal's own line mode: a continue puts back the saved modes.
+  volatile std::sig_atomic_t lineMode = 0;
   int outputFd = -1;
   char bytes[64] = {};
   std::size_t length = 0;
@@ -27,25 +36,72 @@ struct HandlerRecord {
 };
 HandlerRecord handlerRecord;
 
+// The stack the handlers run on, so that a crash from a stack overflow still gives the terminal
+// back. Static for the same reason as the record.
+alignas(16) char handlerStack[64 * 1024];
+
+void writeRestoreBytes() {
+  if (handlerRecord.length == 0) return;
+  ssize_t ignored = write(handlerRecord.outputFd, handlerRecord.bytes, handlerRecord.length);
+  static_cast<void>(ignored);
+}
+
+void noteRedraw() {
+  if (handlerRecord.resizeWrite < 0) return;
+  ssize_t ignored = write(handlerRecord.resizeWrite, "w", 1);
+  static_cast<void>(ignored);
+}
+
 extern "C" void giveBackAndEnd(int signal) {
   const int savedErrno = errno;
-  if (handlerRecord.length > 0) {
-    ssize_t ignored = write(handlerRecord.outputFd, handlerRecord.bytes, handlerRecord.length);
-    static_cast<void>(ignored);
+  writeRestoreBytes();
+  if (handlerRecord.restoreModes) {
+    // What the run read no further (the rest of a paste, say) must not reach the shell.
+    tcflush(handlerRecord.inputFd, TCIFLUSH);
+    tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
   }
-  if (handlerRecord.restoreModes) tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
   // SA_RESETHAND has put back the default action; the signal stays blocked until the handler
   // returns, and then ends the process as it would have without us.
   raise(signal);
   errno = savedErrno;
 }
 
+extern "C" void giveBackAndStop(int signal) {
+  const int savedErrno = errno;
+  writeRestoreBytes();
+  if (handlerRecord.restoreModes) tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+  // Stop as the signal's default action would: put it back, let the pending signal through.
+  struct sigaction ours {};
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, &ours);
+  raise(signal);
+  sigset_t justThis;
+  sigemptyset(&justThis);
+  sigaddset(&justThis, signal);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &justThis, &before);
+  // Stopped here until a SIGCONT.
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(signal, &ours, nullptr);
+  // Only the foreground may set the terminal's modes; a run continued in the background takes
+  // them back when it reads its next key, which stops it again until it is in the foreground.
+  // A terminal that is not the controlling one has no foreground to wait for.
+  const pid_t foreground = tcgetpgrp(handlerRecord.inputFd);
+  if (handlerRecord.restoreModes && (foreground == -1 || foreground == getpgrp())) {
+    tcsetattr(handlerRecord.inputFd, TCSANOW,
+              handlerRecord.lineMode != 0     ? &handlerRecord.modes
+              : handlerRecord.signalKeys != 0 ? &handlerRecord.rawWithSignalKeys
+                                              : &handlerRecord.rawWithoutSignalKeys);
+  }
+  noteRedraw();
+  errno = savedErrno;
+}
+
 extern "C" void noteResize(int) {
   const int savedErrno = errno;
-  if (handlerRecord.resizeWrite >= 0) {
-    ssize_t ignored = write(handlerRecord.resizeWrite, "w", 1);
-    static_cast<void>(ignored);
-  }
+  noteRedraw();
   errno = savedErrno;
 }
 
@@ -55,8 +111,26 @@ void install(int signal, void (*handler)(int), int flags, struct sigaction* old)
   sigemptyset(&action.sa_mask);
   // The handlers must not interrupt one another halfway through the restoring writes.
   for (int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
-  action.sa_flags = flags;
+  for (int stopping : kStoppingSignals) sigaddset(&action.sa_mask, stopping);
+  action.sa_flags = flags | SA_ONSTACK;
   sigaction(signal, &action, old);
+}
+
+// Installs `handler` for each signal the parent did not choose to ignore (nohup, a background
+// job): the run must not end or stop on a signal that would not have touched it without us.
+template <std::size_t N>
+void installUnlessIgnored(const int (&signals)[N], void (*handler)(int), int flags,
+                          struct sigaction (&old)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    sigaction(signals[i], nullptr, &old[i]);
+    if (old[i].sa_handler == SIG_IGN) continue;
+    install(signals[i], handler, flags, &old[i]);
+  }
+}
+
+template <std::size_t N>
+void putBack(const int (&signals)[N], const struct sigaction (&old)[N]) {
+  for (std::size_t i = 0; i < N; ++i) sigaction(signals[i], &old[i], nullptr);
 }
 
 }  // namespace
@@ -78,13 +152,16 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string restoreB
     termios raw = savedModes_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    handlerRecord.rawWithSignalKeys = raw;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    handlerRecord.rawWithoutSignalKeys = raw;
     // TCSANOW, not TCSAFLUSH: keys typed before the start are waiting keys.
-    if (tcsetattr(inputFd, TCSANOW, &raw) == 0) {
+    if (tcsetattr(inputFd, TCSANOW, &handlerRecord.rawWithSignalKeys) == 0) {
       rawMode_ = true;
-      rawModes_ = raw;
       handlerRecord.inputFd = inputFd;
       handlerRecord.modes = savedModes_;
       handlerRecord.restoreModes = true;
@@ -103,22 +180,27 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string restoreB
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &oldPipe_);
   if (rawMode_ || handlerRecord.length > 0) {
-    for (int i = 0; i < 4; ++i) {
-      // A signal the parent chose to ignore (nohup, a background job) stays ignored: the run
-      // must not end on a signal that would not have ended it without us.
-      sigaction(kEndingSignals[i], nullptr, &oldEnding_[i]);
-      if (oldEnding_[i].sa_handler == SIG_IGN) continue;
-      install(kEndingSignals[i], giveBackAndEnd, SA_RESETHAND, &oldEnding_[i]);
-    }
+    stack_t stack{};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    altStackSet_ = sigaltstack(&stack, &oldAltStack_) == 0;
+    installUnlessIgnored(kEndingSignals, giveBackAndEnd, SA_RESETHAND, oldEnding_);
+    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldStopping_);
     handlersInstalled_ = true;
   }
 }
 
 TerminalSession::~TerminalSession() {
-  // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
-  if (rawMode_) tcsetattr(inputFd_, TCSANOW, &savedModes_);
+  if (rawMode_) {
+    // The run is over: input it did not read is no command for the shell.
+    tcflush(inputFd_, TCIFLUSH);
+    // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
+    tcsetattr(inputFd_, TCSANOW, &savedModes_);
+  }
   if (handlersInstalled_) {
-    for (int i = 0; i < 4; ++i) sigaction(kEndingSignals[i], &oldEnding_[i], nullptr);
+    putBack(kEndingSignals, oldEnding_);
+    putBack(kStoppingSignals, oldStopping_);
+    if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
   }
   sigaction(SIGPIPE, &oldPipe_, nullptr);
   if (resizeRead_ >= 0) {
@@ -127,6 +209,19 @@ TerminalSession::~TerminalSession() {
     close(resizeWrite_);
   }
   handlerRecord = HandlerRecord{};
+}
+
+void TerminalSession::allowSignalKeys(bool allowed) {
+  if (!rawMode_ || allowed == signalKeys_) return;
+  signalKeys_ = allowed;
+  handlerRecord.signalKeys = allowed ? 1 : 0;
+  tcsetattr(inputFd_, TCSANOW,
+            allowed ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
+}
+
+int TerminalSession::suspendCharacter() const {
+  if (!rawMode_ || savedModes_.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+  return savedModes_.c_cc[VSUSP];
 }
 
 bool TerminalSession::takeResize() {
@@ -138,11 +233,16 @@ bool TerminalSession::takeResize() {
 }
 
 void TerminalSession::useSavedModes() {
-  if (rawMode_) tcsetattr(inputFd_, TCSANOW, &savedModes_);
+  if (!rawMode_) return;
+  handlerRecord.lineMode = 1;
+  tcsetattr(inputFd_, TCSANOW, &savedModes_);
 }
 
 void TerminalSession::resumeRawMode() {
-  if (rawMode_) tcsetattr(inputFd_, TCSANOW, &rawModes_);
+  if (!rawMode_) return;
+  handlerRecord.lineMode = 0;
+  tcsetattr(inputFd_, TCSANOW,
+            signalKeys_ ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
 }
 
 }  // namespace tavrin

@@ -8,28 +8,38 @@
 namespace tavrin {
 
 // The terminal taken over for one run, and given back on every way out: the destructor on a
-// normal end or an exception, and a handler on SIGINT, SIGTERM, SIGHUP and SIGQUIT that writes
-// the prepared bytes, restores the saved modes and then lets the signal take its default course.
-// SIGPIPE is ignored while the session lives, so a vanished terminal shows as a failed write.
-// One session at a time.
+// normal end or an exception, and a handler on the ending signals (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) and the crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) that writes the
+// prepared bytes, drops unread input, restores the saved modes and then lets the signal take its
+// default course. The job-control signals (SIGTSTP, SIGTTIN, SIGTTOU) give the terminal back the
+// same way and stop the process; when it continues in the foreground, raw mode returns and
+// resizeFd() turns readable, so that the whole screen is drawn again. SIGPIPE is ignored while
+// the session lives, so a vanished terminal shows as a failed write. One session at a time.
 class TerminalSession {
  public:
   // When `inputFd` is a terminal (pass -1 for none), saves its modes and sets raw mode: no echo,
-  // no line editing, no signal keys (Control-C arrives as byte 3), no flow control and no
-  // carriage return translation, keys typed before kept. `restoreBytes` (at most 63 bytes, may
-  // be empty) are what a signal handler writes to `outputFd` before the process goes.
-  // `watchResize` makes SIGWINCH readable on resizeFd().
+  // no line editing, no flow control and no carriage return translation, keys typed before
+  // kept. The terminal's interrupt, quit and suspend characters keep raising their signals until
+  // allowSignalKeys(false). `restoreBytes` (at most 63 bytes, may be empty) are what a signal
+  // handler writes to `outputFd` before the process goes or stops. `watchResize` makes SIGWINCH
+  // (and a continue after a stop) readable on resizeFd().
   TerminalSession(int inputFd, int outputFd, std::string restoreBytes, bool watchResize);
-  // Restores the saved modes and the signal dispositions found at the start.
+  // Drops the input the run left unread, restores the saved modes and the signal dispositions
+  // found at the start.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // True when the input terminal is in raw mode.
   bool rawMode() const { return rawMode_; }
-  // A descriptor that turns readable after a SIGWINCH; -1 when resizes are not watched.
+  // Whether the interrupt, quit and suspend characters raise their signals (true) or arrive as
+  // bytes, for the program to read while it waits for a key. No effect without raw mode.
+  void allowSignalKeys(bool allowed);
+  // The terminal's suspend character as its settings had it; -1 when there is none.
+  int suspendCharacter() const;
+  // A descriptor that turns readable after a SIGWINCH or a continue; -1 when not watched.
   int resizeFd() const { return resizeRead_; }
-  // True when a SIGWINCH came since the last call; empties resizeFd().
+  // True when a SIGWINCH or a continue came since the last call; empties resizeFd().
   bool takeResize();
   // For a line read in the terminal's own line mode: gives the input terminal the modes it had
   // before the session (line editing, echo, signal keys) until resumeRawMode(). Nothing happens
@@ -41,14 +51,17 @@ class TerminalSession {
  private:
   int inputFd_;
   bool rawMode_ = false;
+  bool signalKeys_ = true;
   termios savedModes_{};
-  termios rawModes_{};
   int resizeRead_ = -1;
   int resizeWrite_ = -1;
   bool handlersInstalled_ = false;
   struct sigaction oldPipe_ {};
   struct sigaction oldResize_ {};
-  struct sigaction oldEnding_[4] = {};
+  struct sigaction oldEnding_[9] = {};
+  struct sigaction oldStopping_[3] = {};
+  stack_t oldAltStack_{};
+  bool altStackSet_ = false;
 };
 
 }  // namespace tavrin

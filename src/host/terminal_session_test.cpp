@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,11 +36,20 @@ TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
     TerminalSession session(pty.terminal, pty.terminal, "", false);
     EXPECT_TRUE(session.rawMode());
     const termios raw = pty.modes();
-    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
     // Output processing stays, so a line end written as LF still starts its line.
     EXPECT_EQ(raw.c_oflag, before.c_oflag);
     EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    // The keyboard's signal characters work until the program waits for a key, and it reads
+    // them as bytes while it waits.
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    session.allowSignalKeys(false);
+    EXPECT_EQ(pty.modes().c_lflag & ISIG, 0u);
+    EXPECT_EQ(pty.modes().c_lflag & (ECHO | ICANON), 0u);
+    session.allowSignalKeys(true);
+    EXPECT_NE(pty.modes().c_lflag & ISIG, 0u);
+    EXPECT_EQ(session.suspendCharacter(), before.c_cc[VSUSP]);
   }
   EXPECT_TRUE(sameModes(pty.modes(), before));
   EXPECT_EQ(handlerOf(SIGPIPE), SIG_DFL);
@@ -47,7 +57,7 @@ TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
 }
 
 TEST(TerminalSession, EndingSignalGivesTheTerminalBackThenEndsTheProcess) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ready());
     const termios before = pty.modes();
@@ -58,6 +68,11 @@ TEST(TerminalSession, EndingSignalGivesTheTerminalBackThenEndsTheProcess) {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       TerminalSession session(pty.terminal, pty.terminal, "RESTORED", false);
+      session.allowSignalKeys(false);
+      // Input the run never read, such as the rest of a paste.
+      ssize_t typed = write(pty.controller, "rm -rf x\r", 9);
+      static_cast<void>(typed);
+      tcdrain(pty.controller);
       raise(signal);
       _exit(99);  // not reached when the signal ends the process
     }
@@ -67,6 +82,44 @@ TEST(TerminalSession, EndingSignalGivesTheTerminalBackThenEndsTheProcess) {
         << strsignal(signal) << ", status " << status;
     EXPECT_NE(pty.drain().find("RESTORED"), std::string::npos) << strsignal(signal);
     EXPECT_TRUE(sameModes(pty.modes(), before)) << strsignal(signal);
+    // Nothing is left for whoever reads the terminal next.
+    pollfd readable{pty.terminal, POLLIN, 0};
+    EXPECT_EQ(poll(&readable, 1, 100), 0) << strsignal(signal);
+  }
+}
+
+TEST(TerminalSession, StopSignalGivesTheTerminalBackAndContinuingTakesItAgain) {
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ready());
+    const termios before = pty.modes();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A group of its own whose parent is in the same session, so that the stop is not
+      // discarded as it would be in an orphaned group.
+      setpgid(0, 0);
+      TerminalSession session(pty.terminal, pty.terminal, "RESTORED", true);
+      session.allowSignalKeys(false);
+      raise(signal);
+      // Continued: raw mode again, as it was before the stop, and a redraw asked for.
+      const termios after = [&] {
+        termios modes{};
+        tcgetattr(pty.terminal, &modes);
+        return modes;
+      }();
+      const bool raw = (after.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+      _exit(raw && session.takeResize() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << strsignal(signal) << ", status " << status;
+    EXPECT_NE(pty.drain().find("RESTORED"), std::string::npos) << strsignal(signal);
+    EXPECT_TRUE(sameModes(pty.modes(), before)) << strsignal(signal);
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << strsignal(signal) << ", status " << status;
   }
 }
 

@@ -36,9 +36,10 @@ run_isolated() {
     XDG_DATA_DIRS="$E2E_DIR/xdg" timeout 30 "$TAVRIN_BIN" "$@")
 }
 
-# Starts the program in an 80x25 tmux pane through a small script that records the terminal modes
-# before and after the run ($E2E_DIR/before, after), its exit status ($E2E_DIR/rc) and the
-# script's own process id ($E2E_DIR/shell.pid), then keeps the pane open.
+# Starts the program in an 80x25 tmux pane (E2E_ROWS rows when set) through a small script that
+# records the terminal modes before and after the run ($E2E_DIR/before, after), its exit status
+# ($E2E_DIR/rc) and the script's own process id ($E2E_DIR/shell.pid), runs the commands of
+# E2E_AFTER (when set) once the program has ended, then keeps the pane open.
 start_in_tmux() {
   command -v tmux >/dev/null || fail "tmux is needed for the terminal tests"
   cat >"$E2E_DIR/run.sh" <<SCRIPT
@@ -49,11 +50,12 @@ stty -g >"$E2E_DIR/before"
 "$TAVRIN_BIN" $*
 echo \$? >"$E2E_DIR/rc.tmp"
 stty -g >"$E2E_DIR/after"
+${E2E_AFTER:-}
 mv "$E2E_DIR/rc.tmp" "$E2E_DIR/rc"
 exec sleep 600
 SCRIPT
   E2E_TMUX_STARTED=1
-  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y "${E2E_ROWS:-25}" \
     env -i PATH="$PATH" TERM=screen LANG=C.UTF-8 HOME="$E2E_DIR/home" \
     XDG_DATA_DIRS="$E2E_DIR/xdg" bash --norc --noprofile "$E2E_DIR/run.sh"
 }
@@ -87,3 +89,21 @@ program_pid() {
 }
 
 send_key() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
+
+# Starts an interactive bash with job control in an 80x25 tmux pane, in $E2E_DIR/cwd, with the
+# prompt "$ "; shell_command types a command line into it.
+start_shell_in_tmux() {
+  command -v tmux >/dev/null || fail "tmux is needed for the terminal tests"
+  E2E_TMUX_STARTED=1
+  tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 -c "$E2E_DIR/cwd" \
+    env -i PATH="$PATH" TERM=screen LANG=C.UTF-8 HOME="$E2E_DIR/home" PS1='$ ' \
+    XDG_DATA_DIRS="$E2E_DIR/xdg" bash --norc --noprofile -i
+  wait_for_screen '$'
+}
+shell_command() {
+  send_key -l "$1"
+  send_key Enter
+}
+
+# A pane format value, such as wrap_flag or cursor_flag.
+pane_flag() { tmux -L "$E2E_SOCKET" display-message -p -t e2e "#{$1}"; }

@@ -1,0 +1,116 @@
+// Random frames and resizes through the terminal renderer, replayed into the model terminal: after
+// every frame the terminal must show the window of the grid that keeps its cursor in view (all of
+// it on a large terminal), the cursor where the grid has it, line wrap on and the terminal's own
+// colours set, and no byte the model does not understand.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fuzz_support.h"
+#include "host/terminal_model_for_tests.h"
+#include "host/terminal_renderer.h"
+
+namespace {
+
+using tavrin::fuzz::check;
+
+// Reads the fuzz input a byte at a time; 0 once it is used up.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool more() const { return at_ < size_; }
+  unsigned byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+void checkShown(const tavrin::TerminalModel& terminal, const tavrin::ScreenImage& image,
+                tavrin::TerminalOptions options) {
+  check(terminal.faults_.empty());
+  check(tavrin::differenceFromImage(terminal, image, options).empty());
+  check(terminal.autowrap_);
+  check(terminal.foreground_ == 39 && terminal.background_ == 49);
+  check(terminal.bracketedPaste_);
+  check(terminal.row_ == std::min(image.cursorRow, terminal.rows_));
+  check(terminal.column_ ==
+        std::min({image.cursorColumn, tavrin::kScreenColumns, terminal.columns_}));
+  check(terminal.cursorVisible_ == (image.cursorShape != tavrin::CursorShape::kHidden));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input(data, size);
+  const unsigned flags = input.byte();
+  const tavrin::TerminalOptions options{(flags & 1u) == 0, (flags & 2u) == 0};
+  int rows = 1 + static_cast<int>(input.byte() % 40);
+  int columns = 1 + static_cast<int>(input.byte() % 120);
+  std::optional<tavrin::TerminalModel> terminal(std::in_place, rows, columns);
+  terminal->scribble();
+  tavrin::TerminalRenderer renderer(options, rows, columns);
+  tavrin::ScreenImage image;
+  // Each frame is checked cell by cell; a bound on them keeps every input quick to run.
+  int framesLeft = 16;
+  while (input.more() && framesLeft > 0) {
+    const unsigned step = input.byte();
+    switch (step % 8) {
+      case 0: {
+        // A resize: the terminal keeps its modes, its content is anyone's guess.
+        rows = 1 + static_cast<int>(input.byte() % 40);
+        columns = 1 + static_cast<int>(input.byte() % 120);
+        tavrin::TerminalModel resized(rows, columns);
+        resized.scribble();
+        resized.cursorVisible_ = terminal->cursorVisible_;
+        resized.cursorStyle_ = terminal->cursorStyle_;
+        resized.autowrap_ = terminal->autowrap_;
+        resized.bracketedPaste_ = terminal->bracketedPaste_;
+        terminal.emplace(resized);
+        renderer.resize(rows, columns);
+        break;
+      }
+      case 1:
+        image.cursorRow = 1 + static_cast<int>(input.byte() % tavrin::kScreenRows);
+        image.cursorColumn = 1 + static_cast<int>(input.byte() % (tavrin::kScreenColumns + 1));
+        image.cursorShape = static_cast<tavrin::CursorShape>(input.byte() % 3);
+        break;
+      case 2: {
+        // A run of one cell, as a line of text in one colour.
+        const int row = 1 + static_cast<int>(input.byte() % tavrin::kScreenRows);
+        const int column = 1 + static_cast<int>(input.byte() % tavrin::kScreenColumns);
+        const int length = 1 + static_cast<int>(input.byte() % 80);
+        const tavrin::ScreenCell cell{static_cast<unsigned char>(input.byte()),
+                                      static_cast<unsigned char>(input.byte() % 16),
+                                      static_cast<unsigned char>(input.byte() % 8)};
+        for (int c = column; c < column + length && c <= tavrin::kScreenColumns; ++c) {
+          image.at(row, c) = cell;
+        }
+        break;
+      }
+      case 3:
+        // A cleared screen in one colour pair.
+        image.cells.fill(tavrin::ScreenCell{' ', static_cast<unsigned char>(input.byte() % 16),
+                                            static_cast<unsigned char>(input.byte() % 8)});
+        break;
+      default: {
+        --framesLeft;
+        const std::string bytes = renderer.render(image);
+        terminal->replay(bytes);
+        checkShown(*terminal, image, options);
+        // Nothing changed, nothing sent.
+        check(renderer.render(image).empty());
+        break;
+      }
+    }
+  }
+  terminal->replay(renderer.render(image));
+  checkShown(*terminal, image, options);
+  terminal->replay(renderer.finish());
+  check(terminal->faults_.empty());
+  check(terminal->autowrap_ && terminal->cursorVisible_ && !terminal->bracketedPaste_);
+  check(terminal->foreground_ == 39 && terminal->background_ == 49);
+  return 0;
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/code_page_437.h"
+#include "host/host.h"
+#include "host/terminal_renderer.h"
+
+namespace tavrin {
+
+// A small terminal for the renderer's tests and its fuzz target: a grid that understands the
+// sequences the renderer may send (CUP, CUF, SGR, ED 2, DECTCEM, DECAWM, DECSCUSR, bracketed
+// paste), prints UTF-8 text with a deferred line wrap and scrolls at its bottom like a real one,
+// counting the lines that go up into its scrollback. Anything else, and any control byte, is a
+// fault, kept in faults_.
+class TerminalModel {
+ public:
+  struct Cell {
+    std::string glyph = " ";
+    int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
+    int background = 49;
+  };
+
+  TerminalModel(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+  void replay(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[at]);
+      if (byte == 0x1b) {
+        at = sequence(bytes, at);
+      } else if (byte == '\r') {
+        column_ = 1, pendingWrap_ = false, ++at;
+      } else if (byte == '\n') {
+        lineFeed(), pendingWrap_ = false, ++at;
+      } else if (byte < 0x20 || byte == 0x7f) {
+        fault("control byte " + std::to_string(byte) + " reached the terminal");
+        ++at;
+      } else {
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        print(std::string(bytes.substr(at, length)));
+        at += length;
+      }
+    }
+  }
+
+  const Cell& at(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+  // Fills the screen with marks, as a terminal holding older output would.
+  void scribble() {
+    for (Cell& cell : cells_) cell = Cell{"#", 31, 42};
+  }
+
+  int rows_, columns_;
+  int row_ = 1, column_ = 1;
+  bool cursorVisible_ = true;
+  int cursorStyle_ = -1;
+  bool autowrap_ = true;
+  bool bracketedPaste_ = false;
+  int foreground_ = 39, background_ = 49;
+  long scrolledOff_ = 0;
+  std::vector<int> sgrParameters_;
+  std::vector<std::string> faults_;
+
+ private:
+  void fault(std::string what) { faults_.push_back(std::move(what)); }
+
+  Cell& cell(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+
+  std::size_t sequence(std::string_view bytes, std::size_t at) {
+    if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
+      fault("not a CSI sequence at byte " + std::to_string(at));
+      return at + 1;
+    }
+    std::size_t end = at + 2;
+    const bool privateMode = end < bytes.size() && bytes[end] == '?';
+    if (privateMode) ++end;
+    std::string parameters;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
+      parameters += bytes[end++];
+    }
+    std::string intermediate;
+    while (end < bytes.size() && bytes[end] == ' ') intermediate += bytes[end++];
+    if (end >= bytes.size()) {
+      fault("unfinished sequence");
+      return end;
+    }
+    const char final = bytes[end];
+    std::vector<int> numbers;
+    std::size_t start = 0;
+    while (start <= parameters.size()) {
+      std::size_t semicolon = parameters.find(';', start);
+      if (semicolon == std::string::npos) semicolon = parameters.size();
+      std::string part = parameters.substr(start, semicolon - start);
+      numbers.push_back(part.empty() || part.size() > 6 ? -1 : std::stoi(part));
+      start = semicolon + 1;
+    }
+    auto number = [&numbers](std::size_t i, int fallback) {
+      return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
+    };
+    if (privateMode && (final == 'h' || final == 'l') && numbers.size() == 1) {
+      if (numbers[0] == 25) {
+        cursorVisible_ = final == 'h';
+      } else if (numbers[0] == 7) {
+        autowrap_ = final == 'h';
+      } else if (numbers[0] == 2004) {
+        bracketedPaste_ = final == 'h';
+      } else {
+        fault("private mode " + std::to_string(numbers[0]));
+      }
+    } else if (privateMode) {
+      fault(std::string("private sequence ending in ") + final);
+    } else if (intermediate == " " && final == 'q') {
+      cursorStyle_ = number(0, 0);
+    } else if (!intermediate.empty()) {
+      fault(std::string("sequence with intermediate, ending in ") + final);
+    } else if (final == 'H') {
+      row_ = std::clamp(number(0, 1), 1, rows_);
+      column_ = std::clamp(number(1, 1), 1, columns_);
+      pendingWrap_ = false;
+    } else if (final == 'C') {
+      column_ = std::min(column_ + number(0, 1), columns_);
+      pendingWrap_ = false;
+    } else if (final == 'J' && number(0, 0) == 2) {
+      for (Cell& c : cells_) c = Cell{" ", 39, background_};
+    } else if (final == 'm') {
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const int p = number(i, 0);
+        sgrParameters_.push_back(p);
+        if (p == 0) {
+          foreground_ = 39, background_ = 49;
+        } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+          foreground_ = p;
+        } else if (p >= 40 && p <= 47) {
+          background_ = p;
+        } else {
+          fault("SGR " + std::to_string(p));
+        }
+      }
+    } else {
+      fault(std::string("sequence ending in ") + final);
+    }
+    return end + 1;
+  }
+
+  void lineFeed() {
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    ++scrolledOff_;
+    cells_.erase(cells_.begin(), cells_.begin() + columns_);
+    cells_.resize(static_cast<std::size_t>(rows_ * columns_), Cell{" ", 39, background_});
+  }
+
+  void print(const std::string& glyph) {
+    if (pendingWrap_) {
+      column_ = 1;
+      lineFeed();
+      pendingWrap_ = false;
+    }
+    cell(row_, column_) = Cell{glyph, foreground_, background_};
+    if (column_ < columns_) {
+      ++column_;
+    } else if (autowrap_) {
+      pendingWrap_ = true;
+    }
+  }
+
+  std::vector<Cell> cells_;
+  bool pendingWrap_ = false;
+};
+
+// The SGR numbers of the grid's colours, written out independently of the renderer.
+inline constexpr std::array<int, 16> kForegroundSgr = {30, 34, 32, 36, 31, 35, 33, 37,
+                                                       90, 94, 92, 96, 91, 95, 93, 97};
+inline constexpr std::array<int, 8> kBackgroundSgr = {40, 44, 42, 46, 41, 45, 43, 47};
+
+// The grid rows (columns) above (left of) the part of `image` that a terminal of `rows` by
+// `columns` shows: as few as keep the grid's cursor on it.
+inline int windowTopFor(const ScreenImage& image, int rows) {
+  return std::max(0, std::clamp(image.cursorRow, 1, kScreenRows) - std::min(rows, kScreenRows));
+}
+inline int windowLeftFor(const ScreenImage& image, int columns) {
+  return std::max(
+      0, std::clamp(image.cursorColumn, 1, kScreenColumns) - std::min(columns, kScreenColumns));
+}
+
+// Empty when the terminal shows the window of the image that keeps its cursor in view (and
+// blanks beyond the grid); otherwise the first cell that differs.
+inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
+                                       TerminalOptions options = {}) {
+  const int top = windowTopFor(image, terminal.rows_);
+  const int left = windowLeftFor(image, terminal.columns_);
+  for (int row = 1; row <= terminal.rows_; ++row) {
+    for (int column = 1; column <= terminal.columns_; ++column) {
+      const TerminalModel::Cell& shown = terminal.at(row, column);
+      std::string glyph = " ";
+      int foreground = shown.foreground, background = shown.background;
+      if (row + top <= kScreenRows && column + left <= kScreenColumns) {
+        const ScreenCell& cell = image.at(row + top, column + left);
+        glyph = glyphText(cell.code, options.utf8);
+        if (options.colour) {
+          foreground = kForegroundSgr[cell.foreground];
+          background = kBackgroundSgr[cell.background];
+        }
+      }
+      if (shown.glyph != glyph || shown.foreground != foreground ||
+          shown.background != background) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
+               shown.glyph + "' " + std::to_string(shown.foreground) + "/" +
+               std::to_string(shown.background) + ", expected '" + glyph + "' " +
+               std::to_string(foreground) + "/" + std::to_string(background);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace tavrin

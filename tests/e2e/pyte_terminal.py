@@ -1,0 +1,276 @@
+"""The program on the pyte terminal emulator, on a pseudo-terminal of its own.
+
+Each check runs the built binary (TAVRIN_BIN) with the user's files kept in a scratch directory
+and feeds everything it writes into a pyte screen with a scrollback history; keys are written
+into the pseudo-terminal as a terminal would send them. Exits non-zero at the first failed check.
+"""
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+import pyte
+
+BIN = os.environ["TAVRIN_BIN"]
+SCRATCH = tempfile.mkdtemp(prefix="tavrin-pyte.")
+HOME = os.path.join(SCRATCH, "home")
+CWD = os.path.join(SCRATCH, "cwd")
+PERSONAL = os.path.join(HOME, ".local/share/tavrin/personal.dat")
+os.makedirs(CWD)
+os.makedirs(os.path.join(SCRATCH, "xdg"))
+
+BRACKETED_PASTE = 2004 << 5  # pyte keeps private modes shifted
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+class Run:
+    """One program run on a pseudo-terminal of `rows` by 80 shown by pyte."""
+
+    def __init__(self, argv, rows=25, before=b""):
+        self.screen = pyte.HistoryScreen(80, rows, history=200)
+        self.stream = pyte.ByteStream(self.screen)
+        self.stream.feed(before)
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+        self.modes_before = termios.tcgetattr(self.slave)
+        env = {"PATH": os.environ["PATH"], "TERM": "xterm", "LANG": "C.UTF-8", "HOME": HOME,
+               "XDG_DATA_DIRS": os.path.join(SCRATCH, "xdg"), "PS1": "$ "}
+        self.process = subprocess.Popen(
+            argv, stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=CWD, env=env,
+            start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+
+    def pump(self, seconds=0.05):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            ready, _, _ = select.select([self.master], [], [], max(left, 0))
+            if not ready:
+                return
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            self.stream.feed(data)
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def wait_for(self, text, seconds=10):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.pump()
+            if text in self.text():
+                return
+        fail("the screen never showed %r:\n%s" % (text, self.text()))
+
+    def type(self, data):
+        os.write(self.master, data.encode() if isinstance(data, str) else data)
+
+    def wait_end(self, seconds=10):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.pump()
+            if self.process.poll() is not None:
+                self.pump(0.2)
+                return self.process.returncode
+        fail("the run did not end:\n" + self.text())
+
+    def modes_kept(self):
+        return termios.tcgetattr(self.slave) == self.modes_before
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def personal():
+    try:
+        with open(PERSONAL, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def fresh():
+    for path in (PERSONAL, os.path.join(CWD, "tt.log")):
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def wait_for_file(path, run):
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        run.pump()
+        if os.path.exists(path):
+            return
+    fail(path + " never appeared:\n" + run.text())
+
+
+def history_text(screen):
+    return "\n".join("".join(line[x].data for x in sorted(line)) for line in screen.history.top)
+
+
+def check_scrollback_and_keys_without_a_code():
+    fresh()
+    run = Run([BIN], before=b"LOGIN MESSAGE ONE\r\nLOGIN MESSAGE TWO\r\n")
+    run.wait_for("Press any key...")
+    if "LOGIN MESSAGE TWO" not in history_text(run.screen):
+        fail("the lines before the run are not in the history")
+    if not run.screen.mode & {BRACKETED_PASTE}:
+        fail("bracketed paste is off while the program runs")
+    run.type("ж")
+    wait_for_file(os.path.join(CWD, "tt.log"), run)
+    run.wait_for("Press any key...")
+    run.type("€")
+    if run.wait_end() != 0:
+        fail("keys without a code: exit status %d" % run.process.returncode)
+    if not run.modes_kept():
+        fail("keys without a code: the terminal modes were not restored")
+    if run.screen.mode & {BRACKETED_PASTE}:
+        fail("bracketed paste stays on after the run")
+    if "LOGIN MESSAGE TWO" not in history_text(run.screen):
+        fail("the lines before the run are gone from the history")
+    run.close()
+
+
+def check_paste_into_the_add_mode():
+    fresh()
+    marker = os.path.join(CWD, "PASTED")
+    # The shell reads whatever the terminal still holds, as a shell reading keys one by one would.
+    script = ('"$0" add; stty -icanon min 0 time 10; left=$(dd bs=4096 count=1 2>/dev/null); '
+              'stty icanon; [ -z "$left" ] || echo "LEFT[$left]" | tr "\\r" " "; echo "SHELL DONE"')
+    run = Run(["bash", "-c", script, BIN])
+    run.wait_for("LMMDDYYYYZ<Message>")
+    # Longer than one read of the terminal, so that its end is still queued when line 1 is in.
+    lines = "".join("B010%d Line %d of a paste from a birthday list\r" % (n, n)
+                    for n in range(1, 10)) + "touch " + marker + "\r"
+    run.type(PASTE_START + lines.encode() + PASTE_END)
+    run.wait_for("SHELL DONE")
+    if "LEFT[" in run.text():
+        fail("paste: the shell read what was left:\n" + run.text())
+    if personal() != b"B0101 Line 1 of a paste from a birthday list\r\n":
+        fail("paste: personal.dat holds %r" % personal())
+    if os.path.exists(marker):
+        fail("paste: the pasted command ran")
+    run.close()
+
+
+def check_mouse_report():
+    fresh()
+    run = Run([BIN, "add"])
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type(b"\x1b[M !!\x1b[<0;12;5M\x1b[<0;12;5m\x1b[IB0606 Mouse\x1b[O\r")
+    run.wait_end()
+    if personal() != b"B0606 Mouse\r\n":
+        fail("mouse report: personal.dat holds %r" % personal())
+    run.close()
+
+
+def check_small_terminal():
+    fresh()
+    run = Run([BIN, "add"], rows=20)
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type("B0505 Small")
+    run.wait_for("B0505 Small")
+    if run.screen.display[19].rstrip() != "B0505 Small":
+        fail("small terminal: the typed line is not on the last row:\n" + run.text())
+    run.type("\r")
+    run.wait_end()
+    if "Date has been added to PERSONAL.DAT file." not in run.text():
+        fail("small terminal: no confirmation in view:\n" + run.text())
+    run.close()
+    run = Run([BIN], rows=20)
+    run.wait_for("Press any key...")
+    run.close()
+
+
+def check_signal(signal_number):
+    fresh()
+    run = Run([BIN, "add"])
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type("B0101 typed")
+    run.wait_for("B0101 typed")
+    run.process.send_signal(signal_number)
+    status = run.wait_end()
+    name = signal.Signals(signal_number).name
+    if status != -signal_number:
+        fail("%s: the run ended with %d" % (name, status))
+    screen = run.screen
+    attrs = screen.cursor.attrs
+    if attrs.fg != "default" or attrs.bg != "default":
+        fail("%s: the next output would be %s on %s" % (name, attrs.fg, attrs.bg))
+    if pyte.modes.DECAWM not in screen.mode:
+        fail(name + ": line wrap is off")
+    if signal_number != signal.SIGKILL:
+        # A killed run leaves the modes to the shell and may leave the cursor hidden.
+        if not run.modes_kept():
+            fail(name + ": the terminal modes were not restored")
+        if screen.cursor.hidden:
+            fail(name + ": the cursor stays hidden")
+        if screen.cursor.x != 0 or screen.cursor.y <= 22:
+            fail("%s: the cursor is at %d,%d, not on a fresh line below the typed one"
+                 % (name, screen.cursor.y, screen.cursor.x))
+        if screen.mode & {BRACKETED_PASTE}:
+            fail(name + ": bracketed paste stays on")
+    if personal() is not None:
+        fail(name + ": the personal file was written")
+    run.close()
+
+
+def check_suspend_and_continue():
+    fresh()
+    run = Run(["bash", "--norc", "--noprofile", "-i"])
+    run.wait_for("$")
+    run.type('"%s" add\r' % BIN)
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type("B08")
+    run.wait_for("B08")
+    run.type("\x1a")
+    run.wait_for("Stopped")
+    run.type("fg\r")
+    end = time.monotonic() + 10
+    while "Stopped" in run.text() and time.monotonic() < end:
+        run.pump()
+    run.wait_for("To add a birthday, begin the line with a B.")
+    run.wait_for("B08")
+    run.type("08 After fg\r")
+    run.wait_for("Date has been added to PERSONAL.DAT file.")
+    if personal() != b"B0808 After fg\r\n":
+        fail("suspend: personal.dat holds %r" % personal())
+    run.type("exit\r")
+    run.wait_end()
+    run.close()
+
+
+def main():
+    check_scrollback_and_keys_without_a_code()
+    check_paste_into_the_add_mode()
+    check_mouse_report()
+    check_small_terminal()
+    for number in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                   signal.SIGKILL):
+        check_signal(number)
+    check_suspend_and_continue()
+    print("PASS")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    finally:
+        subprocess.run(["rm", "-rf", SCRATCH], check=False)
