@@ -15,12 +15,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         ${PROJECT_SOURCE_DIR}/data/LICENSE.calendar DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TAVRIN_BUILD_TESTS)
+  # The system's interpreter, whose modules the Debian packages install (python3-hypothesis),
+  # before any other python3 on the PATH.
+  if(NOT DEFINED Python3_ROOT_DIR AND NOT DEFINED ENV{Python3_ROOT_DIR})
+    set(Python3_ROOT_DIR /usr)
+  endif()
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  # The converter against its fixtures, and the shipped month files against the day-line format.
-  add_test(NAME tools.calendar_to_daylines
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/calendar_to_daylines_test.py)
-  set_tests_properties(tools.calendar_to_daylines PROPERTIES
-    ENVIRONMENT "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS unit)
+  # The converter against its fixtures and any input; the data checker, and the shipped month
+  # files against it.
+  foreach(tool calendar_to_daylines check_daylines)
+    add_test(NAME tools.${tool} COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/${tool}_test.py)
+    set_tests_properties(tools.${tool} PROPERTIES
+      ENVIRONMENT "TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS unit)
+  endforeach()
   # The manuals lint clean with both formatters: any output at all is a failure.
   foreach(manual ${TAVRIN_MANUALS})
     get_filename_component(page ${manual} NAME_WE)

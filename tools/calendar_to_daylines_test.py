@@ -1,116 +1,75 @@
 #!/usr/bin/env python3
-"""Tests of the calendar(1) converter and of the month event files that ship in data/."""
+"""Tests of the calendar(1) converter: its fixtures, its reports and exit status, and any
+bytes at all fed to it."""
 
+import contextlib
+import io
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 from pathlib import Path
 
+# Hypothesis keeps a cache of its own; it goes to a directory of this run, not the source tree.
+HYPOTHESIS_STORAGE = tempfile.TemporaryDirectory(prefix="tavrin-hypothesis-")
+os.environ["HYPOTHESIS_STORAGE_DIRECTORY"] = HYPOTHESIS_STORAGE.name
+from hypothesis import HealthCheck, given, settings, strategies as st  # noqa: E402
+
 TOOLS = Path(__file__).resolve().parent
-SOURCE = Path(os.environ.get("TAVRIN_SOURCE_DIR", TOOLS.parent))
 CONVERTER = TOOLS / "calendar_to_daylines.py"
 TESTDATA = TOOLS / "testdata"
-DATA = SOURCE / "data"
-CALENDAR_SOURCES = Path("/usr/share/calendar")
-SHIPPED_SOURCES = ["calendar.history", "calendar.birthday", "calendar.computer",
-                   "calendar.music", "calendar.usholiday"]
-
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
-MONTH_DAYS = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
-# Columns left for the text after the fixed part that the daily page prints for each line.
-ROOM = {"B": 68, "S": 69, "C": 67}
-MAX_LINES_OF_A_DAY = 24
 
 sys.path.insert(0, str(TOOLS))
 import calendar_to_daylines  # noqa: E402
+from check_daylines import file_faults  # noqa: E402
 
 
-def convert(*args):
-    return subprocess.run([sys.executable, str(CONVERTER), *map(str, args)],
+def run_converter(*args, stdin=b""):
+    return subprocess.run([sys.executable, str(CONVERTER), *map(str, args)], input=stdin,
                           capture_output=True, check=False)
 
 
-def day_line_faults(line, month):
-    """What is wrong with one line of a month file (bytes without its CR LF); [] when
-    nothing. Written against the day-line format, independently of the converter."""
-    faults = []
-    if len(line) < 11:
-        return ["shorter than 11 characters"]
-    kind, key, year, weekday = chr(line[0]), line[1:5], line[5:9], chr(line[9])
-    text = line[10:]
-    if kind not in "BS":
-        faults.append(f"kind {kind!r}")
-    if not key.isdigit() or int(key[:2]) != month or not 1 <= int(key[2:]) <= MONTH_DAYS[month - 1]:
-        faults.append(f"date key {key!r} not a day of month {month}")
-    if not (year == b"    " or re.fullmatch(rb" *[1-9][0-9]*", year)):
-        faults.append(f"year field {year!r}")
-    if weekday not in " 1234567C":
-        faults.append(f"weekday field {weekday!r}")
-    if weekday == "C" and year != b"    ":
-        faults.append("continuation line with a year")
-    if any(b < 32 or b == 127 for b in line):
-        faults.append("control byte")
-    if not text.strip() or text != text.strip():
-        faults.append("empty text, or blanks around it")
-    if len(text) > ROOM.get("C" if weekday == "C" else kind, ROOM["C"]):
-        faults.append(f"text of {len(text)} characters does not fit its row")
-    return faults
+def convert_in_process(data):
+    """The day lines (text, by month) and standard error of converting one file's bytes."""
+    report = io.StringIO()
+    with contextlib.redirect_stderr(report):
+        months = calendar_to_daylines.convert([("mine", data, False)])
+    return months, report.getvalue()
 
 
-def file_faults(data, month):
-    """Faults of a whole month file: its lines, line ends, continuations and day limits."""
-    if not data:
-        return []
-    if not data.endswith(b"\r\n"):
-        return ["does not end with CR LF"]
-    faults = []
-    lines = data[:-2].split(b"\r\n")
-    previous = None
-    every_year, by_weekday = {}, {}
-    for number, line in enumerate(lines, start=1):
-        if b"\n" in line or b"\r" in line:
-            faults.append(f"line {number}: a bare CR or LF")
-            continue
-        faults += [f"line {number}: {fault}" for fault in day_line_faults(line, month)]
-        if len(line) < 11:
-            continue
-        key, weekday = line[1:5], chr(line[9])
-        if weekday == "C":
-            # A continuation is selected by its date alone, so it must follow a line of the
-            # same date that is shown every year.
-            if previous is None or previous[1:5] != key or chr(previous[9]) not in " C":
-                faults.append(f"line {number}: continuation without its line before")
-        if weekday in " C":
-            every_year[key] = every_year.get(key, 0) + 1
-        else:
-            by_weekday.setdefault(key, {}).setdefault(weekday, 0)
-            by_weekday[key][weekday] += 1
-        previous = line
-    for key in set(every_year) | set(by_weekday):
-        counted = every_year.get(key, 0) + max(by_weekday.get(key, {}).values(), default=0)
-        if counted > MAX_LINES_OF_A_DAY:
-            faults.append(f"{key.decode()}: {counted} lines in one year")
-    return faults
+def stream_lines(data):
+    """The day lines of converting one file's bytes, in the order they are written."""
+    months, _ = convert_in_process(data)
+    return [line for month in range(1, 13) for line in months[month]]
+
+
+def left_out(report):
+    """(line, reason) of each entry that a report names as left out."""
+    return [(int(line), reason) for line, reason in
+            re.findall(r"^[^:\n]+:(\d+): left out: ([^:\n]+)", report, re.MULTILINE)]
 
 
 class ConverterTest(unittest.TestCase):
-    def test_fixture_gives_the_expected_bytes_and_warnings(self):
-        result = convert("--personal", TESTDATA / "sample.calendar")
-        self.assertEqual(result.returncode, 0, result.stderr)
+    def test_fixture_gives_the_expected_bytes_and_names_what_it_leaves_out(self):
+        result = run_converter("--personal", TESTDATA / "sample.calendar")
+        self.assertEqual(result.returncode, 1, result.stderr)  # it left entries out
         self.assertEqual(result.stdout, (TESTDATA / "sample.daylines").read_bytes())
         report = result.stderr.decode()
-        warned = re.findall(r"sample\.calendar:(\d+): warning: (.*)", report)
-        self.assertEqual(
-            [(int(line), message.split(":")[0]) for line, message in warned],
-            [(41, "no date that can be read"), (42, "no date that can be read"),
-             (43, "no date that can be read"), (46, "continuation line without an entry "
-                                                 "before it"),
-             (47, "entry without text"), (48, "a word longer than a row is cut")])
-        for summary in ["4 moving dates left out", "2 repeating dates left out",
-                        "1 BC dates kept without a year field", "1 duplicates left out"]:
+        c = calendar_to_daylines
+        self.assertEqual(sorted(left_out(report)), [
+            (7, c.INCLUDE), (13, c.DUPLICATE), (35, c.MOVING), (36, c.MOVING),
+            (37, c.MOVING), (38, c.MOVING), (39, c.EVERY_MONTH), (40, c.EVERY_WEEK),
+            (41, c.UNREADABLE), (42, c.UNREADABLE), (43, c.UNREADABLE),
+            (46, c.LONE_CONTINUATION), (47, c.NO_TEXT)])
+        self.assertIn("sample.calendar:36: left out: a date that moves from year to year: "
+                      "Easter-2", report)
+        self.assertIn("sample.calendar:48: warning: a word longer than a row is cut", report)
+        for summary in [f"4 left out: {c.MOVING}", f"3 left out: {c.UNREADABLE}",
+                        f"1 left out: {c.EVERY_WEEK}", "1 BC dates kept without a year field"]:
             self.assertIn(summary, report)
 
     def test_output_is_well_formed_day_lines(self):
@@ -123,8 +82,8 @@ class ConverterTest(unittest.TestCase):
 
     def test_month_files_hold_the_stream_split_by_month(self):
         with tempfile.TemporaryDirectory() as out:
-            result = convert("--out-dir", out, TESTDATA / "sample.calendar")
-            self.assertEqual(result.returncode, 0, result.stderr)
+            result = run_converter("--out-dir", out, TESTDATA / "sample.calendar")
+            self.assertEqual(result.returncode, 0, result.stderr)  # left-outs are expected
             files = [Path(out) / f"{month}.dat" for month in MONTHS]
             joined = b"".join(path.read_bytes() for path in files)
             self.assertEqual(joined, (TESTDATA / "sample.daylines").read_bytes())
@@ -132,8 +91,8 @@ class ConverterTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(out)), sorted(f"{m}.dat" for m in MONTHS))
 
     def test_a_crowded_day_drops_its_least_valuable_entries(self):
-        result = convert("--personal", "--max-lines", "4", TESTDATA / "crowded.calendar")
-        self.assertEqual(result.returncode, 0, result.stderr)
+        result = run_converter("--personal", "--max-lines", "4", TESTDATA / "crowded.calendar")
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout, (TESTDATA / "crowded.daylines").read_bytes())
         lines = result.stdout.decode("cp437").split("\r\n")
         self.assertEqual([l for l in lines if l[1:5] == "1122"], [
@@ -142,21 +101,125 @@ class ConverterTest(unittest.TestCase):
             "S1122    5Thanksgiving Day",
             "S1122    6The day after Thanksgiving",
         ])
-        self.assertIn("2 entries dropped over the limit of a day", result.stderr.decode())
-        unlimited = convert("--personal", "--max-lines", "0", TESTDATA / "crowded.calendar")
+        self.assertEqual(left_out(result.stderr.decode()),
+                         [(2, calendar_to_daylines.OVER_LIMIT),
+                          (3, calendar_to_daylines.OVER_LIMIT)])
+        unlimited = run_converter("--personal", "--max-lines", "0", TESTDATA / "crowded.calendar")
+        self.assertEqual(unlimited.returncode, 0)
         self.assertEqual(len(re.findall(rb"^S1122", unlimited.stdout, re.MULTILINE)), 7)
 
-    def test_a_missing_input_is_an_error_and_writes_nothing(self):
+    def test_the_faults_found_in_real_runs_are_mended(self):
+        cases = [
+            ("a trailing year comes out although a continuation line follows",
+             "21 Apr\tWedding anniversary, 2001\n\tDinner at eight\n",
+             ["S04212001 Wedding anniversary", "S0421    CDinner at eight"]),
+            ("born with a year in the middle",
+             "08/15\tDad born 1950 in K\u00f6ln\n05/04\tMum born in 1948\n",
+             ["B05041948 Mum", "B08151950 Dad in K\u00f6ln"]),
+            ("a year in parentheses on a birthday",
+             "03/14\tCousin Walter's birthday (1962)\n", ["B03141962 Cousin Walter"]),
+            ("a year on a continuation line, alone or after the text",
+             "01/28\tChallenger explodes\n\tkilling seven,\n\t1986\n"
+             "01/02\tA plan to preserve\n\tNiagara Falls, 1929\n",
+             ["S01021929 A plan to preserve", "S0102    CNiagara Falls",
+              "S01281986 Challenger explodes", "S0128    Ckilling seven"]),
+            ("a year beside a closing remark",
+             "01/01\tThe Epoch (Time 0, Midnight GMT, 1970)\n"
+             "01/03\tAdmission Day in Hawaii, 1959 (3rd Friday)\n",
+             ["S01011970 The Epoch (Time 0, Midnight GMT)",
+              "S01031959 Admission Day in Hawaii (3rd Friday)"]),
+            ("a date after a leading blank starts an entry",
+             "03/14\tPi day\n 03/15\tIdes of March\n\tthe soothsayer warned\n"
+             "  12/25 Christmas\n Friday we meet\n",
+             ["S0314     Pi day", "S0315     Ides of March", "S0315    Cthe soothsayer warned",
+              "S1225     Christmas", "S1225    CFriday we meet"]),
+            ("a continuation line keeps its own line",
+             "11/27\tThanksgiving at Mom's\n\tbring the pie\n",
+             ["S1127     Thanksgiving at Mom's", "S1127    Cbring the pie"]),
+            ("close forms in code page 437, never a question mark",
+             "01/02\t\u0141\u00f3d\u017a \u201efestival\u201d \u2013 \u00bd off\n"
+             "01/03\tA\x1abell\x07 rings\n",
+             ["S0102     L\u00f3dz \"festival\" - \u00bd off", "S0103     A bell rings"]),
+        ]
+        for what, source, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(stream_lines(source.encode()), expected)
+
+    def test_a_byte_order_mark_does_not_hide_the_first_date(self):
+        self.assertEqual(stream_lines(b"\xef\xbb\xbf01/01\tNew Year\r\n"),
+                         ["S0101     New Year"])
+
+    def test_an_entry_that_would_lose_letters_is_left_out_and_named(self):
+        source = "01/01\t\u041d\u043e\u0432\u044b\u0439 \u0433\u043e\u0434\n01/02\tKept\n"
+        result = run_converter("--personal", "-", stdin=source.encode())
+        self.assertEqual(result.stdout, b"S0102     Kept\r\n")
+        self.assertEqual(left_out(result.stderr.decode()), [(1, calendar_to_daylines.NOT_CP437)])
+        self.assertEqual(result.returncode, 1)
+
+    def test_exit_status(self):
         with tempfile.TemporaryDirectory() as out:
-            result = convert("--out-dir", out, Path(out) / "no-such-file")
-            self.assertEqual(result.returncode, 1)
+            a_file = Path(out) / "a-file"
+            a_file.write_bytes(b"")
+            cases = [
+                (["--personal", "-"], b"01/09\tUncle George born, 1985\n", 0),
+                (["--personal", "-"], b"Easter\tEaster Sunday\n", 1),
+                (["--out-dir", out, "-"], b"Easter\tEaster Sunday\n", 0),
+                (["--personal", Path(out) / "no-such-file"], b"", 2),
+                (["--out-dir", a_file, "-"], b"01/01\tNew Year\n", 2),
+                (["--personal"], b"", 2),
+                (["--no-such-option", "-"], b"", 2),
+            ]
+            for args, stdin, status in cases:
+                with self.subTest(args=args[:1], stdin=stdin):
+                    result = run_converter(*args, stdin=stdin)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    self.assertNotIn(b"Traceback", result.stderr)
+
+    def test_a_standard_output_that_cannot_take_the_lines_is_an_error(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # nobody will read: the write fails with EPIPE
+        outputs = [("closed", {"preexec_fn": lambda: os.close(1)}),
+                   ("a pipe without a reader", {"stdout": write_end})]
+        try:
+            for what, how in outputs:
+                with self.subTest(what):
+                    result = subprocess.run(
+                        [sys.executable, str(CONVERTER), "--personal", "-"],
+                        input=b"01/01\tNew Year\n", stderr=subprocess.PIPE, **how)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    self.assertIn(b"standard output", result.stderr)
+                    self.assertNotIn(b"Traceback", result.stderr)
+        finally:
+            os.close(write_end)
+
+    def test_a_missing_input_writes_nothing(self):
+        with tempfile.TemporaryDirectory() as out:
+            result = run_converter("--out-dir", out, TESTDATA / "sample.calendar",
+                                   Path(out) / "no-such-file")
             self.assertIn(b"no-such-file", result.stderr)
             self.assertEqual(os.listdir(out), [])
 
-    def test_standard_input_is_read_with_a_dash(self):
-        result = subprocess.run([sys.executable, str(CONVERTER), "--personal", "-"],
-                                input=b"01/09\tUncle George born, 1985\n", capture_output=True)
-        self.assertEqual(result.stdout, b"B01091985 Uncle George\r\n")
+    def test_weekday_rules_are_left_out_of_a_file_read_for_its_fixed_dates(self):
+        with tempfile.TemporaryDirectory() as out:
+            feasts = Path(out) / "feasts"
+            feasts.write_bytes(b"12/06\tSt. Nicholas' Day\n11/SunLast\tA Sunday\n")
+            result = run_converter("--personal", "--fixed-dates-from", feasts, "-",
+                                   stdin=b"11/ThuFourth\tThanksgiving\n")
+            lines = result.stdout.decode().split("\r\n")
+            self.assertIn("S1206     St. Nicholas' Day", lines)
+            self.assertIn("S1122    5Thanksgiving", lines)
+            self.assertFalse(any("A Sunday" in line for line in lines))
+            self.assertEqual(left_out(result.stderr.decode()),
+                             [(2, calendar_to_daylines.WEEKDAY_RULE)])
+
+    def test_code_page_437_close_forms(self):
+        cases = [("\u00e9", b"\x82", []), ("e\u0301", b"\x82", []), ("\u0141", b"L", []),
+                 ("\u0151", b"o", []), ("\u00df", b"\xe1", []), ("\u0153", b"oe", []),
+                 ("\u20ac", b"EUR", []), ("soft\u00adhyphen", b"softhyphen", []),
+                 ("\u0416", b"", ["\u0416"]), ("\U0001f600", b"", ["\U0001f600"])]
+        for text, encoded, lost in cases:
+            with self.subTest(text=text):
+                self.assertEqual(calendar_to_daylines.to_cp437(text), (encoded, lost))
 
     def test_date_forms(self):
         cases = [
@@ -174,9 +237,10 @@ class ConverterTest(unittest.TestCase):
             ("05/SatThird", ("weekday", (5, 7, 3))),
             ("Easter-2", ("moving", None)),
             ("FullMoon", ("moving", None)),
-            ("03/20*", ("moving", None)),
-            ("* 15", ("repeating", None)),
-            ("Friday", ("repeating", None)),
+            ("12/25*", ("moving", None)),
+            ("* 15", ("every month", None)),
+            ("*/15", ("every month", None)),
+            ("Fri", ("every week", None)),
             ("Someday", (None, None)),
         ]
         for when, expected in cases:
@@ -194,55 +258,38 @@ class ConverterTest(unittest.TestCase):
                 self.assertEqual(calendar_to_daylines.weekday_days(month, nth), days)
 
 
-class ShippedDataTest(unittest.TestCase):
-    def test_the_file_check_finds_each_kind_of_fault(self):
-        long_text = b"x" * 70
-        cases = [
-            (b"S01011959 Fine\r\nS0101    CFine too\r\n", []),
-            (b"X01011959 Kind\r\n", ["kind"]),
-            (b"S02011959 Other month\r\n", ["date key"]),
-            (b"S0101 19x Year\r\n", ["year field"]),
-            (b"S0101    9Weekday\r\n", ["weekday field"]),
-            (b"S0101     Bare LF\n", ["does not end with CR LF"]),
-            (b"S0101     Esc \x1b[2J\r\n", ["control byte"]),
-            (b"S0101     " + long_text + b"\r\n", ["does not fit"]),
-            (b"S0101    CAlone\r\n", ["continuation without"]),
-            (b"S0101    2Head\r\nS0101    CAfter a weekday line\r\n", ["continuation without"]),
-            (b"S0101     Line\r\n" * 25, ["25 lines in one year"]),
-        ]
-        for data, expected in cases:
-            with self.subTest(data=data[:30]):
-                faults = file_faults(data, 1)
-                self.assertEqual(len(faults), len(expected), faults)
-                for fault, part in zip(faults, expected):
-                    self.assertIn(part, fault)
+# Pieces of calendar(1) lines, so that generated input reaches past the date reading.
+DATES = ["01/15", "1/5", "Jan 15", "15 Jan", "02/29", "Nov Thu+4", "05/MonLast", "Easter-2",
+         "*/15", "Fri", "12/25*", "13/45", "#include <x>", "LANG=ru_RU.KOI8-R", "/*", "*/", ""]
+LINE = st.tuples(st.sampled_from(["", " ", "\t", "  "]), st.sampled_from(DATES),
+                 st.sampled_from(["\t", " ", "\t\t", ""]), st.text(max_size=90))
+CALENDAR_TEXT = st.lists(LINE, max_size=12).map(
+    lambda lines: "\n".join("".join(parts) for parts in lines))
+BOUNDED = settings(max_examples=300, deadline=None, derandomize=True, database=None,
+                   suppress_health_check=[HealthCheck.too_slow])
 
-    def test_every_month_file_is_well_formed(self):
-        for number, month in enumerate(MONTHS, start=1):
-            with self.subTest(month=month):
-                data = (DATA / f"{month}.dat").read_bytes()
-                self.assertEqual(file_faults(data, number), [])
-                self.assertNotIn(b"\x1a", data)
 
-    def test_the_personal_file_ships_empty_and_the_licence_ships(self):
-        self.assertEqual((DATA / "personal.dat").read_bytes(), b"")
-        self.assertIn("Regents of the University of California",
-                      (DATA / "LICENSE.calendar").read_text())
+class AnyInputTest(unittest.TestCase):
+    def assert_day_lines(self, months):
+        for month in range(1, 13):
+            data = calendar_to_daylines.encode_lines(months[month])
+            self.assertEqual(file_faults(data, month), [], data)
 
-    def test_every_day_the_sources_name_has_lines(self):
-        sources = [CALENDAR_SOURCES / name for name in SHIPPED_SOURCES]
-        if not all(path.exists() for path in sources):
-            self.skipTest("the calendar(1) sources are not installed")
-        named = set()
-        for path in sources:
-            named |= set(re.findall(r"^(\d\d)/(\d\d)\t", path.read_text("utf-8", "replace"),
-                                    re.MULTILINE))
-        shipped = set()
-        for month in MONTHS:
-            for line in (DATA / f"{month}.dat").read_bytes().split(b"\r\n"):
-                if line[9:10] in (b" ", b"C"):
-                    shipped.add((line[1:3].decode(), line[3:5].decode()))
-        self.assertEqual(sorted(named - shipped), [])
+    @BOUNDED
+    @given(st.binary(max_size=400))
+    def test_any_bytes_give_only_day_lines(self, data):
+        months, _ = convert_in_process(data)
+        self.assert_day_lines(months)
+
+    @BOUNDED
+    @given(CALENDAR_TEXT, st.sampled_from(["utf-8", "latin-1", "utf-16"]))
+    def test_any_calendar_text_gives_day_lines_and_no_question_mark_of_its_own(self, text,
+                                                                                encoding):
+        months, _ = convert_in_process(text.encode(encoding, errors="replace"))
+        self.assert_day_lines(months)
+        if encoding == "utf-8" and not any("?" in unicodedata.normalize("NFKD", c)
+                                           for c in text):
+            self.assertFalse(any("?" in line for m in months.values() for line in m))
 
 
 if __name__ == "__main__":
