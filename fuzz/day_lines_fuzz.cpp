@@ -13,6 +13,7 @@
 
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
+#include "console/palette.h"
 #include "daily/day_line.h"
 #include "fuzz_support.h"
 
@@ -105,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScreenOnlyHost host;
   tavrin::ConsoleScreen screen(host);
-  screen.setColors(7, 0);
+  screen.setColors(tavrin::palette::kLightGrey, tavrin::palette::kBlack);
   screen.clearScreen();
   screen.moveCursor(startRow, startColumn);
-  screen.setColors(14, 1);
+  screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
   for (int count = 1;; ++count) {
     const std::size_t end = lines.find(kLineBreak);
     const std::string_view line = lines.substr(0, end);

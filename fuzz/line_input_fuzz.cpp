@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console_screen.h"
+#include "console/palette.h"
 #include "console/run_failure.h"
 #include "fuzz_support.h"
 #include "host/host.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.keys.push_back(key);
   }
   tavrin::ConsoleScreen screen(host);
-  screen.setColors(14, 1);
+  screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
   screen.clearScreen();
   screen.moveCursor(1 + data[0] % 25, 1 + data[1] % 80);
   const std::size_t keyCount = host.keys.size();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console_screen.h"
+#include "console/palette.h"
 #include "fuzz_support.h"
 #include "host/code_page_437.h"
 #include "host/text_transcript.h"
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TranscriptHost host(utf8);
   tavrin::ConsoleScreen screen(host);
   EndlessRows rows;
-  screen.setColors(14, 1);
+  screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
   screen.clearScreen();
   for (std::size_t i = 1; i < size;) {
     const std::uint8_t op = data[i++];

@@ -4,6 +4,7 @@
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
+#include "console/palette.h"
 #include "console/run_failure.h"
 #include "daily/day_lines.h"
 #include "daily/header.h"
@@ -17,8 +18,8 @@
 namespace tavrin {
 namespace {
 
-constexpr int kStartForeground = 14;
-constexpr int kStartBackground = 1;
+constexpr int kStartForeground = palette::kYellow;
+constexpr int kStartBackground = palette::kBlue;
 
 // The report of a failure that reached the top: a Control-C has already written "*Break*" and
 // only takes the closing steps. A failure inside the report itself (a file that cannot even be

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_screen.h"
+#include "console/palette.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 
@@ -14,7 +15,7 @@ namespace tavrin::testing {
 class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() {
-    screen.setColors(14, 1);
+    screen.setColors(palette::kYellow, palette::kBlue);
     screen.clearScreen();
   }
 

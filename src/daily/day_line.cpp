@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "console/palette.h"
+
 namespace tavrin {
 namespace {
 
 using Ending = ConsoleScreen::Ending;
+using palette::kBlue;
+using palette::kLightRed;
+using palette::kYellow;
 
 constexpr std::string_view kNoYear = "    ";
 constexpr char kContinuation = 'C';
-constexpr int kYellow = 14;
-constexpr int kLightRed = 12;
-constexpr int kBlue = 1;
 
 // Characters `from` (counted from 1) onwards, at most `count`; fewer, or none, past the end.
 std::string_view characters(std::string_view text, std::size_t from,

@@ -4,11 +4,17 @@
 #include <string_view>
 
 #include "calendar/time_left.h"
+#include "console/palette.h"
 
 namespace tavrin {
 namespace {
 
 using Ending = ConsoleScreen::Ending;
+using palette::kBlue;
+using palette::kLightCyan;
+using palette::kLightMagenta;
+using palette::kLightRed;
+using palette::kYellow;
 
 constexpr std::string_view kTitle = "TAVRIN ver. 3.1";
 // Exactly 45 characters by its wording, so that it fills columns 17 to 61.
@@ -20,12 +26,6 @@ constexpr std::string_view kOverrideHeading = "Here's what happened in the past 
 constexpr std::string_view kOverrideTail = ":         ";
 constexpr int kRuleLength = 78;
 constexpr char kRuleCode = static_cast<char>(196);
-
-constexpr int kYellow = 14;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kLightMagenta = 13;
-constexpr int kBlue = 1;
 
 // The name at a table index held as a float; empty outside the table.
 template <typename Table>

@@ -1,12 +1,14 @@
 #include "daily/personal_heading.h"
 
+#include "console/palette.h"
+
 namespace tavrin {
 
 void printPersonalHeading(ConsoleScreen& screen) {
   screen.endLine();
-  screen.setColors(11, 1);
+  screen.setColors(palette::kLightCyan, palette::kBlue);
   screen.writeText("Of personal interest....", ConsoleScreen::Ending::kLineEnd);
-  screen.setColors(14, 1);
+  screen.setColors(palette::kYellow, palette::kBlue);
 }
 
 }  // namespace tavrin
