@@ -10,7 +10,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int kWindowBottom = 24;
 constexpr int kPendingWrap = kScreenColumns + 1;
 constexpr int kTabWidth = 8;
 

@@ -12,7 +12,6 @@ namespace tavrin {
 namespace {
 
 constexpr std::size_t kMaxLineLength = 255;
-constexpr int kWindowBottom = 24;
 
 constexpr char kControlC = 3;
 constexpr char kBackspace = 8;

@@ -25,6 +25,8 @@ struct LocalDateTime {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+// The last row that scrolls; row 25 below it never does.
+inline constexpr int kWindowBottom = kScreenRows - 1;
 
 // One character cell: a code page 437 byte and its colour pair.
 struct ScreenCell {

@@ -7,8 +7,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int kWindowBottom = 24;
-
 bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
 
 // The last column of a row that holds text; 0 for a blank row. Every flush asks this of every
