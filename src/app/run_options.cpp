@@ -2,20 +2,13 @@
 
 #include <cstdio>
 
+#include "host/ascii_text.h"
+#include "host/environment_value.h"
+
 namespace tavrin {
 namespace {
 
-constexpr std::string_view kDataDirVariable = "TAVRIN=";
-
-// Only the ASCII letters change; bytes above 127 are code page 437 characters and stay as they
-// are.
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = upperAscii(c);
-  return upper;
-}
+constexpr std::string_view kDataDirVariable = "TAVRIN";
 
 // Leading blanks (and only blanks: a tab is kept) are skipped; the line ends at a CR or NUL.
 std::string normalisedTail(const std::string& commandLine) {
@@ -29,14 +22,8 @@ std::string normalisedTail(const std::string& commandLine) {
 // The first entry whose name is TAVRIN in any case; the whole environment is scanned, however
 // large it is.
 std::string dataDirFromEnvironment(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.size() >= kDataDirVariable.size() &&
-        upperAscii(std::string_view(entry).substr(0, kDataDirVariable.size())) ==
-            kDataDirVariable) {
-      return entry.substr(kDataDirVariable.size()) + "\\";
-    }
-  }
-  return {};
+  auto value = environmentValue(environment, kDataDirVariable, NameCase::kAnyAsciiCase);
+  return value ? *value + "\\" : std::string();
 }
 
 bool startsWith(const std::string& text, std::string_view prefix) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "host/ascii_text.h"
+
 namespace tavrin {
 namespace {
 
@@ -21,12 +23,6 @@ float fieldValue(std::string_view field) {
     value = value * 10.0f + static_cast<float>(field[at] - '0');
   }
   return negative ? -value : value;
-}
-
-// Characters `from` (counted from 1) onwards, at most `count` of them; fewer when the text ends.
-std::string_view characters(std::string_view text, std::size_t from, std::size_t count) {
-  if (from > text.size()) return {};
-  return text.substr(from - 1, count);
 }
 
 // The serial day number. Each step's result is stored as a float on purpose: the formula was

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/palette.h"
+#include "host/ascii_text.h"
 
 namespace tavrin {
 namespace {
@@ -14,13 +15,6 @@ using palette::kYellow;
 
 constexpr std::string_view kNoYear = "    ";
 constexpr char kContinuation = 'C';
-
-// Characters `from` (counted from 1) onwards, at most `count`; fewer, or none, past the end.
-std::string_view characters(std::string_view text, std::size_t from,
-                            std::size_t count = std::string_view::npos) {
-  if (from > text.size()) return {};
-  return text.substr(from - 1, count);
-}
 
 // The weekday a weekday field names: a digit's value, with "7" for Saturday as 0; any other
 // character, or none, also gives 0.

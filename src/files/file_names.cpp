@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ascii_text.h"
+#include "host/environment_value.h"
+
 namespace tavrin {
 namespace {
 
@@ -22,14 +25,6 @@ constexpr std::string_view kDataHomeBelowHome = "/.local/share";
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
 
 // The characters a DOS name cannot hold anywhere (a colon is checked apart: it may follow the
 // drive letter).
@@ -92,23 +87,13 @@ std::string joinPath(const std::string& directory, const std::string& part) {
   return directory + "/" + part;
 }
 
-// The value of an environment variable, as the host gives the environment.
-std::optional<std::string> environmentValue(Host& host, std::string_view variable) {
-  for (const std::string& entry : host.environment()) {
-    if (entry.size() > variable.size() && entry.compare(0, variable.size(), variable) == 0 &&
-        entry[variable.size()] == '=') {
-      return entry.substr(variable.size() + 1);
-    }
-  }
-  return std::nullopt;
-}
-
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 // The user's data home; nullopt when neither $XDG_DATA_HOME nor $HOME gives one.
 std::optional<std::string> dataHome(Host& host) {
-  if (auto home = environmentValue(host, "XDG_DATA_HOME"); home && isAbsolute(*home)) return home;
-  if (auto home = environmentValue(host, "HOME"); home && isAbsolute(*home)) {
+  if (auto home = environmentValue(host.environment(), "XDG_DATA_HOME"); home && isAbsolute(*home))
+    return home;
+  if (auto home = environmentValue(host.environment(), "HOME"); home && isAbsolute(*home)) {
     return *home + std::string(kDataHomeBelowHome);
   }
   return std::nullopt;
@@ -118,7 +103,7 @@ std::optional<std::string> dataHome(Host& host) {
 std::vector<std::string> readingRoots(Host& host) {
   std::vector<std::string> roots;
   if (auto home = dataHome(host)) roots.push_back(*home);
-  auto dirs = environmentValue(host, "XDG_DATA_DIRS");
+  auto dirs = environmentValue(host.environment(), "XDG_DATA_DIRS");
   const std::string list = (dirs && !dirs->empty()) ? *dirs : std::string(kDefaultDataDirs);
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -223,7 +208,7 @@ std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directo
   if (std::find(names->begin(), names->end(), part) != names->end()) return part;
   std::optional<std::string> best;
   for (const std::string& entry : *names) {
-    if (sameIgnoringCase(entry, part) && (!best || entry < *best)) best = entry;
+    if (sameIgnoringAsciiCase(entry, part) && (!best || entry < *best)) best = entry;
   }
   return best;
 }

@@ -1,9 +1,9 @@
 #include "host/terminal_traits.h"
 
-#include <algorithm>
-#include <cctype>
-#include <map>
 #include <string_view>
+
+#include "host/ascii_text.h"
+#include "host/environment_value.h"
 
 namespace tavrin {
 namespace {
@@ -13,7 +13,7 @@ bool namesUtf8(std::string_view locale) {
   std::string lowered;
   for (char c : locale) {
     if (c != '-' && c != '_') {
-      lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      lowered += lowerAscii(c);
     }
   }
   return lowered.find("utf8") != std::string::npos;
@@ -22,15 +22,8 @@ bool namesUtf8(std::string_view locale) {
 }  // namespace
 
 TerminalTraits terminalTraits(const std::vector<std::string>& environment) {
-  std::map<std::string, std::string, std::less<>> values;
-  for (const std::string& entry : environment) {
-    std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    values[entry.substr(0, equals)] = entry.substr(equals + 1);
-  }
-  auto value = [&values](std::string_view name) -> std::string {
-    auto found = values.find(name);
-    return found == values.end() ? std::string() : found->second;
+  auto value = [&environment](std::string_view name) {
+    return environmentValue(environment.rbegin(), environment.rend(), name).value_or(std::string());
   };
   TerminalTraits traits;
   for (std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

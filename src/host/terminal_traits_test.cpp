@@ -19,6 +19,7 @@ TEST(TerminalTraits, LocaleColourAndCursorFromTheEnvironment) {
       {{"LC_ALL=", "LANG=fr_FR.utf8"}, true, true, false},
       {{"LANG=en_US.ISO-8859-1", "NO_COLOR=1", "TERM=linux"}, false, false, true},
       {{"NO_COLOR=", "TERM="}, false, true, false},
+      {{"TERM=dumb", "LANG=C", "TERM=xterm", "LANG=C.UTF-8"}, true, true, true},
   };
   for (const Case& c : cases) {
     TerminalTraits traits = terminalTraits(c.environment);
