@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/terminal_model_for_tests.h"
 #include "host/terminal_renderer.h"
+#include "tests/support/terminal_model.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console_screen.h"
-#include "console/console_test_fixture.h"
 #include "console/run_failure.h"
 #include "host/fake_host.h"
+#include "tests/support/console_test_fixture.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/code_page_437.h"
-#include "host/terminal_model_for_tests.h"
+#include "tests/support/terminal_model.h"
 
 namespace tavrin {
 namespace {

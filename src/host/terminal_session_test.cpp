@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/pseudo_terminal_for_tests.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace tavrin {
 namespace {
