@@ -48,9 +48,8 @@ void runDayPass(int pass, DayListing& listing) {
   ErrorTrap& trap = listing.trap;
   const std::string fileName = listing.dataFileName;
   // The handler keeps its own copy of the name: the trap stays armed after this step is over.
-  trap.armErrorTrap([&screen, fileName](const FileError&) -> TrapAction {
-    reportMissingDataFile(screen, fileName);
-  });
+  trap.armErrorTrap(
+      [&screen, fileName](const FileError&) { reportMissingDataFile(screen, fileName); });
 
   // Only the selected lines are kept, so a file of any length is read in constant memory. Each
   // file step runs under the trap just armed, so a failure ends the run with the message.
