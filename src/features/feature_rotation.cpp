@@ -46,6 +46,7 @@ bool createHoldingReplacement(DataFile& files) {
   }
 }
 
+// Whether a failure says the state file is not there, rather than that it cannot be read.
 bool isMissing(FailureKind kind) {
   return kind == FailureKind::kFileNotFound || kind == FailureKind::kPathNotFound;
 }
