@@ -1,6 +1,7 @@
 #include "console/console_screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/number_text.h"
@@ -148,22 +149,24 @@ void ConsoleScreen::putCode(unsigned char code) {
   }
 }
 
-void ConsoleScreen::putGlyph(unsigned char code) {
-  if (image_.cursorColumn == kPendingWrap) lineEnd();
+bool ConsoleScreen::putGlyph(unsigned char code) {
+  const bool scrolled = image_.cursorColumn == kPendingWrap && lineEnd();
   ScreenCell& cell = image_.at(image_.cursorRow, image_.cursorColumn);
   cell = blankCell();
   cell.code = code;
   ++image_.cursorColumn;
+  return scrolled;
 }
 
-void ConsoleScreen::lineEnd() {
+bool ConsoleScreen::lineEnd() {
   image_.cursorColumn = 1;
   if (image_.cursorRow == kScreenRows) image_.cursorRow = kWindowBottom;
   if (image_.cursorRow == kWindowBottom) {
     scrollWindow();
-  } else {
-    ++image_.cursorRow;
+    return true;
   }
+  ++image_.cursorRow;
+  return false;
 }
 
 void ConsoleScreen::scrollWindow() {
@@ -171,7 +174,6 @@ void ConsoleScreen::scrollWindow() {
   auto windowEnd = image_.cells.begin() + kWindowBottom * kScreenColumns;
   std::copy(image_.cells.begin() + kScreenColumns, windowEnd, image_.cells.begin());
   std::fill(windowEnd - kScreenColumns, windowEnd, blankCell());
-  ++scrollCount_;
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {
@@ -184,6 +186,24 @@ void ConsoleScreen::writeItem(std::string_view item, Ending ending) {
 ScreenCell ConsoleScreen::blankCell() const {
   return ScreenCell{' ', static_cast<unsigned char>(foreground_),
                     static_cast<unsigned char>(background_)};
+}
+
+bool ConsoleScreen::echoGlyph(unsigned char code) { return putGlyph(code); }
+
+void ConsoleScreen::redrawGlyph(int row, int column, unsigned char code) {
+  ScreenCell& cell = image_.at(row, column);
+  cell = blankCell();
+  cell.code = code;
+}
+
+void ConsoleScreen::resumeEchoAt(int row, int column) {
+  image_.cursorRow = row;
+  image_.cursorColumn = column;
+}
+
+std::optional<std::string> ConsoleScreen::waitEditKey(CursorShape shape) {
+  presentImage(shape, PresentReason::kLineEdit);
+  return host_.waitKey();
 }
 
 void ConsoleScreen::presentImage(CursorShape shape, PresentReason reason) {

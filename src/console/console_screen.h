@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,17 +68,30 @@ class ConsoleScreen {
   int foreground() const { return foreground_; }
   int background() const { return background_; }
 
- private:
-  friend class LineInput;
+  // What a line being typed needs to echo itself through the same rules as any output.
 
+  // Draws `code` as a glyph at the cursor, first ending the line when a wrap is pending, and
+  // moves the cursor on (to column 81 at the end of a row). True when that line end scrolled the
+  // window one row, so that the caller can move the cells it remembers with the text.
+  bool echoGlyph(unsigned char code);
+  // Draws `code` as a glyph in the current colours at a cell; the cursor stays where it is.
+  void redrawGlyph(int row, int column, unsigned char code);
+  // Puts the cursor back where an echo left it; column 81 is a wrap still pending there.
+  void resumeEchoAt(int row, int column);
+  // Shows the host the image with the visible cursor drawn as `shape` for a line being edited,
+  // then waits for a key; nothing when the input has ended.
+  std::optional<std::string> waitEditKey(CursorShape shape);
+
+ private:
   // The character procedure: a control code acts as the console's table says; any other code is
   // drawn as a glyph.
   void putCode(unsigned char code);
-  // Draws a code as a glyph at the cursor, ending the line first when a wrap is pending.
-  void putGlyph(unsigned char code);
+  // Draws a code as a glyph at the cursor, ending the line first when a wrap is pending; true
+  // when that line end scrolled the window.
+  bool putGlyph(unsigned char code);
   // The line end: column 1 of the next row, scrolling the window from row 24 (row 25 ends the
-  // line as row 24 does).
-  void lineEnd();
+  // line as row 24 does); true when it scrolled.
+  bool lineEnd();
   // Moves rows 2 to 24 up one row and blanks row 24 in the current colours.
   void scrollWindow();
   // The item rule shared by writeText and writeNumber.
@@ -93,8 +107,6 @@ class ConsoleScreen {
   ScreenImage image_;
   int foreground_ = 7;
   int background_ = 0;
-  // How many times the window has scrolled; line input follows its echoed text by it.
-  long scrollCount_ = 0;
 };
 
 }  // namespace tavrin

@@ -36,22 +36,21 @@ struct Place {
 
 // One line being typed: the text, the input cursor, and the cells where each character of the
 // echo stands, so that an edit redraws only what changed and the freed cells are blanked. The
-// places follow the window as the echo scrolls it. Declared a friend of ConsoleScreen so that the
-// echo goes through the screen's own character procedure and wraps and scrolls like any output.
+// places follow the window as the echo scrolls it. The echo goes through the screen's own glyph
+// rule, so that it wraps and scrolls like any output.
 //
 // Tab is not an editing key: like Up and Down it beeps and changes nothing, so that the text
 // holds only the characters the user sees.
 class LineInput {
  public:
   explicit LineInput(ConsoleScreen& screen)
-      : screen_(screen),
-        start_{screen.image_.cursorRow, screen.image_.cursorColumn},
-        end_(start_) {}
+      : screen_(screen), start_{screen.cursorRow(), screen.cursorColumn()}, end_(start_) {}
 
   std::string run() {
     for (;;) {
-      show();
-      const std::optional<std::string> key = screen_.host_.waitKey();
+      placeCursor();
+      const std::optional<std::string> key =
+          screen_.waitEditKey(insertMode_ ? CursorShape::kBlock : CursorShape::kUnderline);
       // An ended input is taken as Enter, so that a line being typed from a pipe still ends.
       if (!key || *key == std::string(1, kEnter)) break;
       if (*key == std::string(1, kControlC)) breakOff();
@@ -63,7 +62,7 @@ class LineInput {
     }
     // The line end starts from the row of the cursor as Enter found it.
     placeCursor();
-    screen_.lineEnd();
+    screen_.endLine();
     return text_;
   }
 
@@ -171,30 +170,23 @@ class LineInput {
       end_ = places_.empty() ? start_ : Place{places_.back().row, places_.back().column + 1};
       return;
     }
-    ScreenImage& image = screen_.image_;
-    image.cursorRow = end_.row;
-    image.cursorColumn = end_.column;
+    screen_.resumeEchoAt(end_.row, end_.column);
     for (std::size_t i = places_.size(); i < text_.size(); ++i) {
-      const long scrollsBefore = screen_.scrollCount_;
-      screen_.putGlyph(static_cast<unsigned char>(text_[i]));
-      followScrolls(screen_.scrollCount_ - scrollsBefore);
-      places_.push_back(Place{image.cursorRow, image.cursorColumn - 1});
+      if (screen_.echoGlyph(static_cast<unsigned char>(text_[i]))) followScroll();
+      places_.push_back(Place{screen_.cursorRow(), screen_.cursorColumn() - 1});
     }
-    end_ = Place{image.cursorRow, image.cursorColumn};
+    end_ = Place{screen_.cursorRow(), screen_.cursorColumn()};
   }
 
   void drawAt(const Place& place, char c) {
     if (place.row < 1) return;  // scrolled off the top of the window
-    ScreenCell& cell = screen_.image_.at(place.row, place.column);
-    cell = screen_.blankCell();
-    cell.code = static_cast<unsigned char>(c);
+    screen_.redrawGlyph(place.row, place.column, static_cast<unsigned char>(c));
   }
 
-  // Moves the remembered places up with the window; row 25 does not scroll.
-  void followScrolls(long scrolls) {
-    if (scrolls == 0) return;
-    const auto follow = [scrolls](Place& place) {
-      if (place.row <= kWindowBottom) place.row -= static_cast<int>(scrolls);
+  // Moves the remembered places up one row with the window; row 25 does not scroll.
+  void followScroll() {
+    const auto follow = [](Place& place) {
+      if (place.row <= kWindowBottom) --place.row;
     };
     for (Place& place : places_) follow(place);
     follow(start_);
@@ -203,22 +195,14 @@ class LineInput {
 
   void placeCursor() {
     const Place& place = cursor_ < text_.size() ? places_[cursor_] : end_;
-    screen_.image_.cursorRow = place.row < 1 ? 1 : place.row;
-    screen_.image_.cursorColumn = place.column;
-  }
-
-  void show() {
-    placeCursor();
-    screen_.presentImage(insertMode_ ? CursorShape::kBlock : CursorShape::kUnderline,
-                         PresentReason::kLineEdit);
+    screen_.resumeEchoAt(place.row < 1 ? 1 : place.row, place.column);
   }
 
   // Control-C: "*Break*" right after the typed text, then the run stops as after an untrapped
   // failure.
   [[noreturn]] void breakOff() {
-    screen_.image_.cursorRow = end_.row;
-    screen_.image_.cursorColumn = end_.column;
-    for (char c : std::string_view("*Break*")) screen_.putGlyph(static_cast<unsigned char>(c));
+    screen_.resumeEchoAt(end_.row, end_.column);
+    for (char c : std::string_view("*Break*")) screen_.echoGlyph(static_cast<unsigned char>(c));
     throw UntrappedFailure::brokenOff();
   }
 

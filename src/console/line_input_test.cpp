@@ -251,6 +251,24 @@ TEST_F(LineInputTest, EditsFollowTheTextAsItScrolls) {
   expectCursor(24, 1);
 }
 
+// Row 25 never scrolls: a line typed there wraps onto row 24, which scrolls, and the characters
+// left on row 25 must be redrawn where they still stand.
+TEST_F(LineInputTest, EditsFromTheLastRowKeepItsCellsWhileTheWindowScrolls) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    screen.moveCursor(row, 1);
+    screen.writeText("r" + std::to_string(row));
+  }
+  screen.moveCursor(25, 75);
+  script(keysOf({typed("abcdefghij"), {kHome, kDelete, kEnter}}));
+  EXPECT_EQ(screen.readLine(), "bcdefghij");
+  EXPECT_EQ(rowText(22), "r24");
+  EXPECT_EQ(rowText(23), "hij");
+  EXPECT_EQ(rowText(24), "");
+  EXPECT_EQ(rowText(25), "r25" + std::string(71, ' ') + "bcdefg");
+  // Enter came with the cursor at the start on row 25, whose line end scrolls the window again.
+  expectCursor(24, 1);
+}
+
 TEST_F(LineInputTest, ControlCWritesBreakAfterTheTextAndStops) {
   screen.moveCursor(5, 1);
   script(keysOf({typed("abcd"), {kHome, kControlC}, typed("more")}));
