@@ -84,12 +84,13 @@ void checkOptions(const std::string& commandLine, const std::vector<std::string>
     check(options.dateKey == expected);
   }
 
-  check(options.featureSelector.size() <= 2);
-  check(options.featureSelectorGiven == startsWith(tail, "/"));
-  if (!options.featureSelectorGiven) check(options.featureSelector.empty());
+  check(options.featureSelector.has_value() == startsWith(tail, "/"));
+  check(options.featureSelector.value_or("").size() <= 2);
   check(options.addMode == startsWith(tail, "ADD"));
   // Each of these must begin the tail, so at most one of them can take effect.
-  check(int{options.dateOverride} + int{options.featureSelectorGiven} + int{options.addMode} <= 1);
+  check(int{options.dateOverride} + int{options.featureSelector.has_value()} +
+            int{options.addMode} <=
+        1);
 }
 
 }  // namespace

@@ -84,10 +84,7 @@ RunOptions readRunOptions(const std::string& commandLine,
       options.dateOverride = true;
     }
   }
-  if (startsWith(tail, "/")) {
-    options.featureSelector = tail.substr(1, 2);
-    options.featureSelectorGiven = true;
-  }
+  if (startsWith(tail, "/")) options.featureSelector = tail.substr(1, 2);
   options.addMode = startsWith(tail, "ADD");
   return options;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ struct RunOptions {
   // The day shown: MMDD from the system date, or up to four characters after a leading "D=".
   std::string dateKey;
   bool dateOverride = false;
-  // Up to two characters after a leading "/".
-  std::string featureSelector;
-  bool featureSelectorGiven = false;
+  // Up to two characters after a leading "/"; none without the "/", which differs from an empty
+  // selector: that one still chooses a list and skips the rotation state.
+  std::optional<std::string> featureSelector;
   // The tail begins with "ADD".
   bool addMode = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ TEST_P(TailTest, SettlesTheOptions) {
   EXPECT_EQ(options.dataDir, c.dataDir);
   EXPECT_EQ(options.dateKey, c.dateKey);
   EXPECT_EQ(options.dateOverride, c.dateOverride);
-  EXPECT_EQ(options.featureSelector, c.featureSelector);
-  EXPECT_EQ(options.featureSelectorGiven, c.featureSelectorGiven);
+  EXPECT_EQ(options.featureSelector,
+            c.featureSelectorGiven ? std::optional<std::string>(c.featureSelector) : std::nullopt);
   EXPECT_EQ(options.addMode, c.addMode);
 }
 

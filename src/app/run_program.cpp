@@ -75,8 +75,7 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
   showDayLines(screen, files, trap, tables, today, options.dataDir, options.dateKey,
                options.dateOverride);
   screen.pressAnyKey();
-  runFeatureRotation(screen, files, trap, generator, options.featureSelector,
-                     options.featureSelectorGiven);
+  runFeatureRotation(screen, files, trap, generator, options.featureSelector);
 }
 
 }  // namespace
