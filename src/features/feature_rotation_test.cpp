@@ -31,7 +31,7 @@ class RotationRun {
   // Runs the step; true when it ended the run normally.
   bool run(std::optional<std::string> selector = std::nullopt) {
     try {
-      runFeatureRotation(screen, files, trap, random_, selector.value_or(""), selector.has_value());
+      runFeatureRotation(screen, files, trap, random_, selector);
     } catch (const RunEnded&) {
       return true;
     }
@@ -149,7 +149,7 @@ TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
 TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   RotationRun run;
   bool blamed = false;
-  run.trap.armErrorTrap([&blamed](const FileError&) -> TrapAction {
+  run.trap.armErrorTrap([&blamed](const FileError&) {
     blamed = true;
     endRun();
   });
