@@ -2,8 +2,8 @@
 
 namespace tavrin::palette {
 
-// The grid's sixteen colours by name, as setColors takes them. Backgrounds use only the first
-// eight.
+// The grid's sixteen colours by name, as setColors takes them; as a background, 8 to 15 show
+// as 0 to 7.
 inline constexpr int kBlack = 0;
 inline constexpr int kBlue = 1;
 inline constexpr int kGreen = 2;
