@@ -16,7 +16,21 @@ constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDeleteByte = 127;
 
-using namespace scan_code;
+using scan_code::kDelete;
+using scan_code::kDown;
+using scan_code::kEnd;
+using scan_code::kF1;
+using scan_code::kF11;
+using scan_code::kF12;
+using scan_code::kF6;
+using scan_code::kHome;
+using scan_code::kInsert;
+using scan_code::kLeft;
+using scan_code::kPageDown;
+using scan_code::kPageUp;
+using scan_code::kRight;
+using scan_code::kShiftTab;
+using scan_code::kUp;
 
 // Past this many parameter bytes a sequence is no key we know; it is still swallowed whole.
 constexpr std::size_t kLongestSequence = 16;
