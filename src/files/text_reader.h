@@ -16,8 +16,8 @@ namespace tavrin {
 // costs nothing for it. A plain text converts to a location of that text alone.
 class StepLocation {
  public:
-  StepLocation(const char* step) : step_(step) {}
-  StepLocation(const std::string& step) : step_(step) {}
+  StepLocation(const char* step) : step_(step) {}         // NOLINT(google-explicit-constructor)
+  StepLocation(const std::string& step) : step_(step) {}  // NOLINT(google-explicit-constructor)
   StepLocation(std::string_view step, std::string_view name) : step_(step), name_(name) {}
 
   // The step's name, then a blank and the file's name when there is one.
