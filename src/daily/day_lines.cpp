@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kFirstPause = 13;
 constexpr int kSecondPause = 26;
-constexpr int kPersonalPass = 2;
 
 // The abbreviation of a month number; empty for 0 and for numbers outside the table.
 const std::string& abbreviationOf(const CalendarTables& tables, float month) {
@@ -42,15 +41,13 @@ void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileNam
   endRun(kFailedEndStatus);
 }
 
-void runDayPass(int pass, DayListing& listing) {
+void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind) {
   ConsoleScreen& screen = listing.screen;
   DataFile& files = listing.files;
   ErrorTrap& trap = listing.trap;
-  const std::string fileName = listing.dataFileName;
   // The handler keeps its own copy of the name: the trap stays armed after this step is over.
-  trap.armErrorTrap([&screen, fileName](const FileError&) -> TrapAction {
-    reportMissingDataFile(screen, fileName);
-  });
+  trap.armErrorTrap(
+      [&screen, fileName](const FileError&) { reportMissingDataFile(screen, fileName); });
 
   // Only the selected lines are kept, so a file of any length is read in constant memory. Each
   // file step runs under the trap just armed, so a failure ends the run with the message.
@@ -65,9 +62,8 @@ void runDayPass(int pass, DayListing& listing) {
     if (selectDayLine(current, listing.dateKey, listing.weekday)) selected.push_back(current);
   }
   files.closeDataFile();
-  listing.dataFileName = listing.dataDir + "personal.dat";
 
-  if (pass == kPersonalPass && !selected.empty()) printPersonalHeading(screen);
+  if (kind == DayFileKind::kPersonal && !selected.empty()) printPersonalHeading(screen);
   for (const std::string& line : selected) {
     ++listing.lineCounter;
     if (listing.lineCounter == kFirstPause || listing.lineCounter == kSecondPause) {
@@ -80,15 +76,10 @@ void runDayPass(int pass, DayListing& listing) {
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
                   const std::string& dateKey, bool dateOverride) {
-  DayListing listing{screen,
-                     files,
-                     trap,
-                     dataDir,
-                     dateKey,
-                     today.weekday,
-                     monthFileName(tables, today, dataDir, dateKey, dateOverride)};
-  runDayPass(1, listing);
-  runDayPass(kPersonalPass, listing);
+  DayListing listing{screen, files, trap, dateKey, today.weekday};
+  runDayPass(listing, monthFileName(tables, today, dataDir, dateKey, dateOverride),
+             DayFileKind::kMonthEvents);
+  runDayPass(listing, dataDir + "personal.dat", DayFileKind::kPersonal);
 }
 
 }  // namespace tavrin

@@ -27,26 +27,26 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir, const std::string& dateKey,
                           bool dateOverride);
 
+// Which of the day's files a pass reads: the personal one has a heading of its own.
+enum class DayFileKind { kMonthEvents, kPersonal };
+
 // What the two passes share.
 struct DayListing {
   ConsoleScreen& screen;
   DataFile& files;
   ErrorTrap& trap;
-  std::string dataDir;
   std::string dateKey;
   // Today's real weekday, 0 Saturday to 6 Friday, also under a date override.
   float weekday = 0;
-  // The file the next pass reads.
-  std::string dataFileName;
   // Selected lines printed so far in the run.
   int lineCounter = 0;
 };
 
-// One pass (1 or 2): arms the trap with the missing-file report, reads the whole file of
-// `dataFileName` keeping only the selected lines, closes it, sets `dataFileName` to the personal
-// file, prints the personal heading (pass 2, when a line was selected), then prints the lines,
-// pausing before the 13th and the 26th line of the run.
-void runDayPass(int pass, DayListing& listing);
+// One pass: arms the trap with the missing-file report for `fileName`, reads the whole file
+// keeping only the selected lines, closes it, prints the personal heading (for the personal
+// file, when a line was selected), then prints the lines, pausing before the 13th and the 26th
+// line of the run.
+void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind);
 
 // The trap handler of a pass: "Data file: <name> missing." with a line end at the cursor, the
 // shared pause, then the end of the run. Never returns.

@@ -1,7 +1,6 @@
 #include "features/feature_rotation.h"
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "console/number_text.h"
@@ -33,44 +32,50 @@ void closeAfterFailedStep(DataFile& files) {
   }
 }
 
-// The state file as the recovery leaves it: one number line holding 1.
-void createHoldingReplacement(DataFile& files) {
-  files.openDataFile(kRotationFileName, FileMode::kWriting);
-  files.writeNumberLine(static_cast<float>(kReplacementIndex));
-  files.closeDataFile();
+// Makes a missing state file as the recovery leaves it: one number line holding 1. False when
+// it cannot be made; nothing open is left behind either way.
+bool createHoldingReplacement(DataFile& files) {
+  try {
+    files.openDataFile(kRotationFileName, FileMode::kWriting);
+    files.writeNumberLine(static_cast<float>(kReplacementIndex));
+    files.closeDataFile();
+    return true;
+  } catch (const UntrappedFailure&) {
+    closeAfterFailedStep(files);
+    return false;
+  }
+}
+
+// Whether a failure says the state file is not there, rather than that it cannot be read.
+bool isMissing(FailureKind kind) {
+  return kind == FailureKind::kFileNotFound || kind == FailureKind::kPathNotFound;
 }
 
 }  // namespace
 
 std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap) {
-  // Shared, not locals: the handler stays armed after this returns, and the trap runs copies.
-  auto created = std::make_shared<bool>(false);
-  auto unreadable = std::make_shared<bool>(false);
-  trap.armErrorTrap([&files, created, unreadable](const FileError& error) {
-    files.closeDataFile();
-    const bool missing =
-        error.kind() == FailureKind::kFileNotFound || error.kind() == FailureKind::kPathNotFound;
-    // Only a file that is not there is made: one that is there holds the rotation's place even
-    // when a fault keeps it from being read now. An empty file has no place to keep.
-    if (!missing || *created) {
-      if (!*created && error.kind() != FailureKind::kInputPastEndOfFile) *unreadable = true;
-      throw error;
+  // No handler: every failure comes back here, and none may reach the daily page's handler.
+  trap.armErrorTrap(nullptr);
+  for (bool created = false;; created = true) {
+    try {
+      files.openDataFile(kRotationFileName, FileMode::kReading);
+      std::string choiceText = files.readTextItem(kLongestChoiceText);
+      files.closeDataFile();
+      return choiceText;
+    } catch (const UntrappedFailure& failure) {
+      closeAfterFailedStep(files);
+      // Only a file that is not there is made, and only once: one that is there holds the
+      // rotation's place even when a fault keeps it from being read now, so it is left for a
+      // later run. An empty file has no place to keep.
+      if (created || !isMissing(failure.kind())) {
+        const bool placeKept = !created && failure.kind() != FailureKind::kInputPastEndOfFile;
+        if (placeKept) return std::nullopt;
+        return std::to_string(kReplacementIndex);
+      }
     }
-    *created = true;
-    createHoldingReplacement(files);
-    return resumeFailedStep();
-  });
-  try {
-    files.openDataFile(kRotationFileName, FileMode::kReading);
-    std::string choiceText = files.readTextItem(kLongestChoiceText);
-    files.closeDataFile();
-    return choiceText;
-  } catch (const UntrappedFailure&) {
-    // A state file that cannot be kept only costs the rotation its place: go on as though it
-    // held 1 rather than stopping the run with a failure report.
-    closeAfterFailedStep(files);
-    if (*unreadable) return std::nullopt;
-    return std::to_string(kReplacementIndex);
+    // A state file that cannot be kept only costs the rotation its place: go on as though it held
+    // 1 rather than stopping the run with a failure report.
+    if (!createHoldingReplacement(files)) return std::to_string(kReplacementIndex);
   }
 }
 

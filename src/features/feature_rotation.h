@@ -21,13 +21,13 @@ inline constexpr char kRandomChoice[] = "RR";
 inline constexpr std::size_t kLongestChoiceText = 255;
 
 // The choice text stored in the rotation state file: its first item, at most kLongestChoiceText
-// bytes of it. A file that does not exist is created holding 1 and read again, once, through a
-// handler armed on `trap` (which stays armed afterwards). A file that is there but yields no item
-// (an empty one), or a missing one that cannot be created or then read, gives "1": the run goes on
-// as though the file held 1. A file that is there but cannot be opened or read (EACCES, EIO) is
-// left as it is and gives nullopt: the run goes on as though it held 1 and must not replace it,
-// so the rotation keeps its place for when the fault is gone. Never ends the run and never leaves
-// the file open.
+// bytes of it. A file that does not exist is created holding 1 and read again, once. Leaves
+// `trap` with no handler armed, so that no failure here reaches an earlier step's. A file that is
+// there but yields no item (an empty one), or a missing one that cannot be created or then read,
+// gives "1": the run goes on as though the file held 1. A file that is there but cannot be opened
+// or read (EACCES, EIO) is left as it is and gives nullopt: the run goes on as though it held 1 and
+// must not replace it, so the rotation keeps its place for when the fault is gone. Never ends the
+// run and never leaves the file open.
 std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap);
 
 // The list for a choice text, 0 to 16 (0: no list): the integer part, rounded down, of the text's

@@ -149,7 +149,7 @@ TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
 TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   RotationRun run;
   bool blamed = false;
-  run.trap.armErrorTrap([&blamed](const FileError&) -> TrapAction {
+  run.trap.armErrorTrap([&blamed](const FileError&) {
     blamed = true;
     endRun();
   });

@@ -7,19 +7,15 @@
 
 namespace tavrin {
 
-// What a handler asks for when it does not end the run.
-enum class TrapAction { kResume };
-
-// Leaves the running handler and runs the failed step again from its beginning.
-inline TrapAction resumeFailedStep() { return TrapAction::kResume; }
-
 // The error trap: at most one armed handler, and the flag telling whether it is running. Every
 // file step runs through run(); a FileError there goes to the armed handler, which either ends
-// the run (endRun throws RunEnded) or returns resumeFailedStep() to have the step run again. A
-// failure with no handler armed, or while the handler runs, becomes an UntrappedFailure.
+// the run (endRun throws RunEnded) or returns to have the step run again. A failure with no
+// handler armed, or while the handler runs, becomes an UntrappedFailure.
 class ErrorTrap {
  public:
-  using Handler = std::function<TrapAction(const FileError&)>;
+  // Deals with a failed step. Returning asks for the step again from its beginning; ending the
+  // run is endRun's throw. A FileError it throws is untrapped: no handler is left to take it.
+  using Handler = std::function<void(const FileError&)>;
 
   // From now on failures go to `handler`; it replaces the one armed before and stays armed for
   // the rest of the run. An empty handler (nullptr) leaves none armed.
@@ -30,8 +26,8 @@ class ErrorTrap {
   bool handlerRunning() const { return running_; }
 
   // Runs one step under the trap and gives its result. On a FileError the handler runs; when it
-  // returns resumeFailedStep() the step runs again from its beginning. A FileError with no handler
-  // armed, while the handler runs, or thrown by the handler itself becomes an UntrappedFailure.
+  // returns, the step runs again from its beginning. A FileError with no handler armed, while the
+  // handler runs, or thrown by the handler itself becomes an UntrappedFailure.
   template <typename Step>
   auto run(Step&& step) -> decltype(step()) {
     for (;;) {
@@ -45,7 +41,7 @@ class ErrorTrap {
   }
 
  private:
-  // Runs the handler for a failed step; returns when it asks for the step again.
+  // Runs the handler for a failed step; returns when the step is to run again.
   void runHandler(const FileError& error);
 
   Handler handler_;

@@ -33,7 +33,6 @@ TEST(ErrorTrapTest, ResumeRunsTheStepAgainAndTheHandlerStaysArmed) {
     EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
     runningInside = trap.handlerRunning();
     ++handled;
-    return resumeFailedStep();
   });
   for (int round = 1; round <= 2; ++round) {
     int attempts = 0;
@@ -53,14 +52,8 @@ TEST(ErrorTrapTest, ArmingReplacesTheHandlerAndNullDisarms) {
   ErrorTrap trap;
   int first = 0;
   int second = 0;
-  trap.armErrorTrap([&](const FileError&) {
-    ++first;
-    return resumeFailedStep();
-  });
-  trap.armErrorTrap([&](const FileError&) {
-    ++second;
-    return resumeFailedStep();
-  });
+  trap.armErrorTrap([&](const FileError&) { ++first; });
+  trap.armErrorTrap([&](const FileError&) { ++second; });
   int attempts = 0;
   trap.run([&] {
     if (++attempts == 1) throw kMissing;
@@ -74,10 +67,9 @@ TEST(ErrorTrapTest, ArmingReplacesTheHandlerAndNullDisarms) {
 TEST(ErrorTrapTest, AFailureWhileTheHandlerRunsIsUntrapped) {
   ErrorTrap trap;
   int handled = 0;
-  trap.armErrorTrap([&](const FileError&) -> TrapAction {
+  trap.armErrorTrap([&](const FileError&) {
     ++handled;
     trap.run([] { throw FileError(FailureKind::kDiskFull, "inner"); });
-    return resumeFailedStep();
   });
   try {
     trap.run([] { throw kMissing; });
@@ -93,12 +85,12 @@ TEST(ErrorTrapTest, AFailureWhileTheHandlerRunsIsUntrapped) {
 
 TEST(ErrorTrapTest, AHandlerThatRethrowsIsUntrappedAndEndRunUnwinds) {
   ErrorTrap trap;
-  trap.armErrorTrap([](const FileError& error) -> TrapAction { throw error; });
+  trap.armErrorTrap([](const FileError& error) { throw error; });
   EXPECT_THROW(trap.run([] { throw kMissing; }), UntrappedFailure);
 
   ErrorTrap ending;
   bool doneBeforeFailing = false;
-  ending.armErrorTrap([](const FileError&) -> TrapAction { endRun(); });
+  ending.armErrorTrap([](const FileError&) { endRun(); });
   EXPECT_THROW(ending.run([&] {
     doneBeforeFailing = true;
     throw kMissing;
@@ -123,7 +115,6 @@ TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
     files_.openDataFile("tt.log", FileMode::kWriting);
     files_.writeNumberLine(1);
     files_.closeDataFile();
-    return resumeFailedStep();
   });
   files_.openDataFile("tt.log", FileMode::kReading);
   EXPECT_EQ(files_.readTextItem(), "1");
@@ -137,7 +128,6 @@ TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) 
   trap_.armErrorTrap([&](const FileError& error) {
     EXPECT_EQ(error.kind(), FailureKind::kInputPastEndOfFile);
     files_.openDataFile("tt.log", FileMode::kWriting);
-    return resumeFailedStep();
   });
   files_.openDataFile("tt.log", FileMode::kReading);
   try {

@@ -142,15 +142,11 @@ enum class Purpose {
   kCreate,  // missing directories are made; the file may be missing
 };
 
-// Where walking a name's parts below a base directory ended.
-struct Walk {
-  std::string path;
-  std::optional<FailureKind> failure;
-};
-
-// The host and what the run has learned of it, which every look-up shares.
+// The host and what the run has learned of it, which every look-up shares, and the name looked
+// up, which every failure names.
 struct Lookup {
   Host& host;
+  const std::string& name;
   std::map<std::string, DirectoryListing>& listings;
   std::set<std::string>& found;
   // Looks a file (the last part) up by opening it; none: the host's look-up.
@@ -187,13 +183,13 @@ HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
 // look-up), else one that differs in letter case (the smallest, so the choice does not depend on
 // the directory's order). The spelling as given when the host cannot tell for another reason than
 // a missing entry (a directory that may be searched but not read), so that the host itself
-// decides; nullopt for missing, with `directoryMissing` telling whether the directory itself is.
+// decides; nullopt when the directory has no such entry, and "Path not found" when the directory
+// itself is missing.
 // A directory on the way (not `last`) is taken from a listing the run has already made: the
 // program makes directories only through FileNames, which keeps the listings true. The file
 // itself is always looked up, for the program creates files.
 std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directory,
-                                      const std::string& part, bool last, bool& directoryMissing) {
-  directoryMissing = false;
+                                      const std::string& part, bool last) {
   const std::string exactPath = joinPath(directory, part);
   if (lookup.found.count(exactPath) != 0) return part;
   const bool listed = lookup.listings.count(directory) != 0;
@@ -206,17 +202,13 @@ std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directo
       lookup.found.insert(exactPath);
       return part;
     }
-    if (exact == ENOTDIR) {
-      directoryMissing = true;
-      return std::nullopt;
-    }
+    if (exact == ENOTDIR) throw FileError(FailureKind::kPathNotFound, lookup.name);
     if (exact != ENOENT) return part;
   }
   const std::vector<std::string>* names = nullptr;
   if (HostStatus status = listOnce(lookup, directory, names)) {
     if (status == ENOENT || status == ENOTDIR) {
-      directoryMissing = true;
-      return std::nullopt;
+      throw FileError(FailureKind::kPathNotFound, lookup.name);
     }
     return part;
   }
@@ -228,48 +220,42 @@ std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directo
   return best;
 }
 
-Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::string>& parts,
-               Purpose purpose) {
-  Walk walk{base, std::nullopt};
+// The failure of a directory that could not be made: ENOENT means a directory above it is gone.
+FileError directoryNotMade(HostStatus status, const std::string& name) {
+  return FileError(status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status), name);
+}
+
+// The host path of a name's parts below `base`, for `purpose`. Throws "Bad file name" for a path
+// the host cannot hold, "Path not found", "File not found" and the failures of making a directory.
+std::string walkParts(Lookup& lookup, const std::string& base,
+                      const std::vector<std::string>& parts, Purpose purpose) {
   // Matching keeps every part's length, so the host path's length is known before any look-up.
   std::size_t length = base.size();
   for (const std::string& part : parts) length += 1 + part.size();
-  if (length > kMaxPathBytes) {
-    walk.failure = FailureKind::kBadFileName;
-    return walk;
-  }
+  if (length > kMaxPathBytes) throw FileError(FailureKind::kBadFileName, lookup.name);
+  std::string path = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
     if (part == "." || part == "..") {
-      walk.path = joinPath(walk.path, part);
+      path = joinPath(path, part);
       continue;
     }
-    bool directoryMissing = false;
-    std::optional<std::string> entry = matchEntry(lookup, walk.path, part, last, directoryMissing);
-    if (directoryMissing) {
-      walk.failure = FailureKind::kPathNotFound;
-      return walk;
-    }
-    if (entry) {
-      walk.path = joinPath(walk.path, *entry);
+    if (std::optional<std::string> entry = matchEntry(lookup, path, part, last)) {
+      path = joinPath(path, *entry);
       continue;
     }
-    walk.path = joinPath(walk.path, part);
+    path = joinPath(path, part);
     if (last) {
-      if (purpose == Purpose::kRead) walk.failure = FailureKind::kFileNotFound;
-      return walk;
+      if (purpose == Purpose::kRead) throw FileError(FailureKind::kFileNotFound, lookup.name);
+      return path;
     }
-    if (purpose != Purpose::kCreate) {
-      walk.failure = FailureKind::kPathNotFound;
-      return walk;
-    }
-    if (HostStatus status = makeDirectory(lookup, walk.path); status != 0 && status != EEXIST) {
-      walk.failure = status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
-      return walk;
+    if (purpose != Purpose::kCreate) throw FileError(FailureKind::kPathNotFound, lookup.name);
+    if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
+      throw directoryNotMade(status, lookup.name);
     }
   }
-  return walk;
+  return path;
 }
 
 // Whether a directory is at `path`.
@@ -279,18 +265,18 @@ bool isDirectoryAt(Host& host, const std::string& path) {
 }
 
 // Makes every missing directory of an absolute host path, like mkdir -p.
-std::optional<FailureKind> makeDirectories(Lookup& lookup, const std::string& path) {
-  if (isDirectoryAt(lookup.host, path)) return std::nullopt;
+void makeDirectories(Lookup& lookup, const std::string& path) {
+  if (isDirectoryAt(lookup.host, path)) return;
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
     if (!prefix.empty() && prefix.back() != '/') {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
       if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
-        return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
+        throw directoryNotMade(status, lookup.name);
       }
     }
-    if (slash == std::string::npos) return std::nullopt;
+    if (slash == std::string::npos) return;
   }
 }
 
@@ -303,11 +289,10 @@ std::string hostBase(Host& host, const ParsedName& parsed) {
   return current.empty() ? "." : current;
 }
 
-// The path found, after the check that the host can hold it.
-std::string acceptedPath(const Walk& walk, const std::string& name) {
-  if (walk.failure) throw FileError(*walk.failure, name);
-  if (walk.path.size() > kMaxPathBytes) throw FileError(FailureKind::kBadFileName, name);
-  return walk.path;
+// How near a layer that lacks a data-drive file came to holding it.
+int nearness(FailureKind kind) {
+  if (kind == FailureKind::kBadFileName) return 2;
+  return kind == FailureKind::kFileNotFound ? 1 : 0;
 }
 
 }  // namespace
@@ -320,41 +305,36 @@ std::string FileNames::pathForReading(const std::string& name) const {
 
 std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) const {
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, listings_, found_};
+  Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    const std::string base = hostBase(host_, parsed);
-    return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kRead), name);
+    return walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
   }
   // The data files are read on every run, each found in the first of several layers.
   if (openExact) lookup.openExact = &openExact;
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
-  auto rank = [](const Walk& walk) {
-    if (walk.failure == FailureKind::kBadFileName) return 2;
-    return walk.failure == FailureKind::kFileNotFound ? 1 : 0;
-  };
-  std::optional<Walk> nearest;
+  std::optional<FileError> nearest;
   for (const std::string& root : readingRoots(host_)) {
-    Walk walk = walkParts(lookup, root, parsed.parts, Purpose::kRead);
-    if (!walk.failure) return acceptedPath(walk, name);
-    if (!nearest || rank(walk) > rank(*nearest)) nearest = std::move(walk);
+    try {
+      return walkParts(lookup, root, parsed.parts, Purpose::kRead);
+    } catch (const FileError& failure) {
+      if (!nearest || nearness(failure.kind()) > nearness(nearest->kind())) nearest = failure;
+    }
   }
-  if (!nearest) throw FileError(FailureKind::kPathNotFound, name);
-  return acceptedPath(*nearest, name);
+  throw nearest.value_or(FileError(FailureKind::kPathNotFound, name));
 }
 
 std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, listings_, found_};
+  Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    const std::string base = hostBase(host_, parsed);
-    return acceptedPath(walkParts(lookup, base, parsed.parts, Purpose::kWrite), name);
+    return walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
   }
   const std::optional<std::string> home = dataHome(host_);
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
-  if (auto failure = makeDirectories(lookup, *home)) throw FileError(*failure, name);
-  return acceptedPath(walkParts(lookup, *home, parsed.parts, Purpose::kCreate), name);
+  makeDirectories(lookup, *home);
+  return walkParts(lookup, *home, parsed.parts, Purpose::kCreate);
 }
 
 FailureKind failureForErrno(int error) {

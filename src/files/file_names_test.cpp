@@ -116,6 +116,18 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
   EXPECT_EQ(listed("home/.local/share"), 1);
 }
 
+TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
+  host_.writeFile("cwd/Dir/Feb.dat", "");
+  host_.failures.emplace("listDirectory", EACCES);
+  // Neither missing file nor missing directory: the host decides when the file is opened.
+  EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/FEB.DAT"));
+  // The refusal is not kept for the run: the next look-up lists the directory and matches.
+  EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/Feb.dat"));
+  EXPECT_EQ(
+      std::count(host_.fileCalls.begin(), host_.fileCalls.end(), "listDirectory " + at("cwd/Dir")),
+      2);
+}
+
 TEST_F(FileNamesTest, ADirectoryTheRunMakesIsSeenByItsLaterLookUps) {
   host_.writeFile("share/tavrin/personal.dat", "installed");
   EXPECT_EQ(names_.pathForReading("c:\\tavrin\\personal.dat"), at("share/tavrin/personal.dat"));

@@ -13,12 +13,13 @@ namespace tavrin {
 // Where a read step happens, for the location of its failure: the step's name and, when there is
 // one, the file's ("readTextLine c:\tavrin\Jan.dat"). It only points at the two texts, which must
 // outlive it; the location text is built only when a failure is thrown, so a read that succeeds
-// costs nothing for it. A plain text converts to a location of that text alone.
+// costs nothing for it. Only a step's literal name converts to a location of that name alone; a
+// file's name must be a string that lives on (the open file's), never a temporary.
 class StepLocation {
  public:
-  StepLocation(const char* step) : step_(step) {}         // NOLINT(google-explicit-constructor)
-  StepLocation(const std::string& step) : step_(step) {}  // NOLINT(google-explicit-constructor)
-  StepLocation(std::string_view step, std::string_view name) : step_(step), name_(name) {}
+  StepLocation(const char* step) : step_(step) {}  // NOLINT(google-explicit-constructor)
+  StepLocation(const char* step, const std::string& name) : step_(step), name_(name) {}
+  StepLocation(const char* step, std::string&& name) = delete;
 
   // The step's name, then a blank and the file's name when there is one.
   std::string text() const;

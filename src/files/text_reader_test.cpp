@@ -7,12 +7,19 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "console/run_failure.h"
 
 namespace tavrin {
 namespace {
+
+// A location only points at its texts: one that could be made from a temporary would dangle.
+static_assert(!std::is_convertible_v<std::string, StepLocation>);
+static_assert(!std::is_constructible_v<StepLocation, const char*, std::string>);
+static_assert(std::is_constructible_v<StepLocation, const char*, const std::string&>);
 
 // A file held in memory, handed out `chunk` bytes per read so that every rule is also seen
 // across the edge of the reader's buffer.
