@@ -133,7 +133,7 @@ void BM_ShowDayLines(benchmark::State& state) {
     screen.moveCursor(10, 1);
     std::size_t before = heapInUse.load();
     heapPeak = before;
-    showDayLines(screen, files, trap, tables, today, dataDir, "0305", false);
+    showDayLines(screen, files, trap, tables, today, dataDir, "0305", std::nullopt);
     peakAbove = std::max(peakAbove, heapPeak.load() - before);
     benchmark::DoNotOptimize(screen.image());
   }

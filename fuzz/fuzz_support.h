@@ -27,8 +27,8 @@ class NullHost : public Host {
   std::string installedShareDirectory() override { return {}; }
   void present(const ScreenImage&, PresentReason) override {}
   void beep() override {}
-  std::string pollKey() override { return {}; }
-  std::optional<std::string> waitKey() override { return std::nullopt; }
+  std::optional<Key> pollKey() override { return std::nullopt; }
+  std::optional<Key> waitKey() override { return std::nullopt; }
   void discardTypeahead() override {}
   void pause(std::chrono::milliseconds) override {}
   HostStatus lookUpPath(const std::string&, bool&) override { return ENOSYS; }

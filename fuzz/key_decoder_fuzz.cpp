@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the key decoder with timeouts, clears and well-known keys (pastes and
 // mouse reports among them) mixed in, with and without a suspend character, and checks what the
-// decoder promises for any input: every key is one character code, code 0 and a known scan code,
+// decoder promises for any input: every key is one character code, a known scan code,
 // a character without a code, or a paste whose codes can all be typed or stand for a refused
 // one; no part of an escape sequence, a mouse report or a UTF-8 character leaks out as a key; the
 // suspend character is never a key; and a finished key leaves nothing behind that could spoil the
@@ -25,45 +25,47 @@ using tavrin::fuzz::check;
 // says which step. Any byte can still be fed through it (step 3).
 constexpr unsigned char kStepMarker = 0xFE;
 
-std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+using tavrin::Key;
 
 constexpr int kSuspend = 26;
-const std::string kNoCode = tavrin::uncodedCharacterKey();
-// Stands for "no key and nothing refused" in the table below.
-const std::string kSwallowed = "swallowed";
+const Key kNoCode = Key::uncodedCharacter();
+// What a known key gives besides its key: nothing refused, or refused, or no key and nothing
+// refused.
+enum class Outcome { kKey, kRefused, kSwallowed };
 
 // Keys with a fixed spelling on a terminal, each fed whole when the decoder waits for nothing.
 struct KnownKey {
   std::string_view bytes;
-  std::string key;  // empty: the character is refused
+  Key key;
+  Outcome outcome = Outcome::kKey;
 };
 
 const std::array<KnownKey, 23>& knownKeys() {
   static const std::array<KnownKey, 23> kKeys = {{
-      {"x", "x"},
-      {"\r", "\r"},
-      {"\x7f", "\b"},
-      {"\x1b[A", scan(72)},
-      {"\x1b[1;5D", scan(75)},
-      {"\x1bOH", scan(71)},
-      {"\x1b[3~", scan(83)},
-      {"\x1b[6$", scan(81)},
-      {"\x1b[[C", scan(61)},
-      {"\x1b[24~", scan(134)},
-      {"\x1bq", scan(16)},
-      {"\xC3\xA9", "\x82"},           // é
-      {"\xE2\x94\x80", "\xC4"},       // the box line
-      {"\xE2\x99\xA5", kNoCode},      // ♥, whose code would be Control-C
-      {"\xE2\x86\x90", kNoCode},      // ←, whose code would be Esc
-      {"\xF0\x9F\x98\x80", kNoCode},  // no code page 437 glyph
-      {"\xD0\xB6", kNoCode},          // ж
-      {"\xC0\xAF", ""},               // an overlong form: refused twice
-      {"\x1b[M !\xff", kSwallowed},   // X10 mouse report
-      {"\x1b[<0;12;5m", kSwallowed},  // SGR mouse report
-      {"\x1b[I", kSwallowed},         // focus in
-      {"\x1b[200~ab\r\n\x1a\x03\x1b[201~", tavrin::pasteKey({"ab", true, true})},
+      {"x", Key::character('x')},
+      {"\r", Key::character('\r')},
+      {"\x7f", Key::character('\b')},
+      {"\x1b[A", Key::scanCode(72)},
+      {"\x1b[1;5D", Key::scanCode(75)},
+      {"\x1bOH", Key::scanCode(71)},
+      {"\x1b[3~", Key::scanCode(83)},
+      {"\x1b[6$", Key::scanCode(81)},
+      {"\x1b[[C", Key::scanCode(61)},
+      {"\x1b[24~", Key::scanCode(134)},
+      {"\x1bq", Key::scanCode(16)},
+      {"\xC3\xA9", Key::character(0x82)},               // é
+      {"\xE2\x94\x80", Key::character(0xC4)},           // the box line
+      {"\xE2\x99\xA5", kNoCode},                        // ♥, whose code would be Control-C
+      {"\xE2\x86\x90", kNoCode},                        // ←, whose code would be Esc
+      {"\xF0\x9F\x98\x80", kNoCode},                    // no code page 437 glyph
+      {"\xD0\xB6", kNoCode},                            // ж
+      {"\xC0\xAF", kNoCode, Outcome::kRefused},         // an overlong form: refused twice
+      {"\x1b[M !\xff", kNoCode, Outcome::kSwallowed},   // X10 mouse report
+      {"\x1b[<0;12;5m", kNoCode, Outcome::kSwallowed},  // SGR mouse report
+      {"\x1b[I", kNoCode, Outcome::kSwallowed},         // focus in
+      {"\x1b[200~ab\r\n\x1a\x03\x1b[201~", Key::paste({"ab", true, true})},
       {"\x1b[200~\xC3\xA9\x1b[20x\x1b[201~",
-       tavrin::pasteKey({std::string("\x82\0[20x", 6), false, false})},
+       Key::paste({std::string("\x82\0[20x", 6), false, false})},
   }};
   return kKeys;
 }
@@ -146,16 +148,16 @@ class Harness {
       // Each high byte is a character of an unknown code page.
       for (std::size_t i = 0; i < known.bytes.size(); ++i) check(decoder_.takeKey() == kNoCode);
       check(decoder_.takeRefused() == 0);
-    } else if (known.key.empty()) {
+    } else if (known.outcome == Outcome::kRefused) {
       check(!decoder_.takeKey());
       check(decoder_.takeRefused() >= 1);
-    } else if (known.key == kSwallowed) {
+    } else if (known.outcome == Outcome::kSwallowed) {
       check(!decoder_.takeKey());
       check(decoder_.takeRefused() == 0);
-    } else if (!utf8_ && tavrin::pasteOfKey(known.key)) {
+    } else if (!utf8_ && known.key.kind() == Key::Kind::kPaste) {
       // Outside UTF-8 a pasted high byte stands for no code; the shape of the paste holds.
-      const std::optional<std::string> key = decoder_.takeKey();
-      check(key && tavrin::pasteOfKey(*key));
+      const std::optional<Key> key = decoder_.takeKey();
+      check(key && key->kind() == Key::Kind::kPaste);
     } else {
       check(decoder_.takeKey() == known.key);
       check(decoder_.takeRefused() == 0);
@@ -193,27 +195,25 @@ class Harness {
 
  private:
   void drain() {
-    while (std::optional<std::string> key = decoder_.takeKey()) {
+    while (std::optional<Key> key = decoder_.takeKey()) {
       ++keyCount_;
-      if (key->size() == 1) {
-        const auto code = static_cast<unsigned char>((*key)[0]);
+      if (key->kind() == Key::Kind::kCharacter) {
+        const unsigned char code = key->code();
         ++keysOfCode_[code];
         check(code != forbidden_);
         // Outside a UTF-8 locale a terminal's high bytes are never keys.
         if (terminal_ && !utf8_) check(code < 0x80);
-      } else if (const std::optional<tavrin::Paste> paste = tavrin::pasteOfKey(*key)) {
+      } else if (const std::optional<tavrin::Paste> paste = key->paste()) {
         check(terminal_);
-        check(static_cast<unsigned char>((*key)[2]) <= 3);
         check(paste->codes.size() <= 256);
         // Nothing in a paste can act as a control key once typed.
         for (char c : paste->codes) {
           const auto code = static_cast<unsigned char>(c);
-          check(code == tavrin::kUncodedCharacter || (code >= 32 && (code != 127 || utf8_)));
+          check(code == tavrin::kUncodedCode || (code >= 32 && (code != 127 || utf8_)));
         }
       } else {
         check(terminal_);
-        check(key->size() == 2 && (*key)[0] == '\0');
-        check(*key == kNoCode || isKnownScanCode(static_cast<unsigned char>((*key)[1])));
+        check(*key == kNoCode || isKnownScanCode(key->code()));
       }
     }
     check(decoder_.takeRefused() >= 0);

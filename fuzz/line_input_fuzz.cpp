@@ -21,15 +21,15 @@ using tavrin::fuzz::check;
 
 class KeyHost final : public tavrin::fuzz::NullHost {
  public:
-  std::optional<std::string> waitKey() override {
+  std::optional<tavrin::Key> waitKey() override {
     if (keys.empty()) return std::nullopt;
-    std::string key = keys.front();
+    tavrin::Key key = keys.front();
     keys.pop_front();
     return key;
   }
   void beep() override { ++beeps; }
 
-  std::deque<std::string> keys;
+  std::deque<tavrin::Key> keys;
   long beeps = 0;
 };
 
@@ -46,16 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool enterSeen = false;
   while (at < size) {
     const unsigned kind = next();
-    std::string key;
+    std::optional<tavrin::Key> key;
     switch (kind % 8) {
       case 0:
-        key = std::string(1, static_cast<char>(next()));
+        key = tavrin::Key::character(static_cast<unsigned char>(next()));
         break;
       case 1:
-        key = std::string{'\0', static_cast<char>(next())};
+        key = tavrin::Key::scanCode(static_cast<unsigned char>(next()));
         break;
       case 2:
-        key = tavrin::uncodedCharacterKey();
+        key = tavrin::Key::uncodedCharacter();
         break;
       case 3: {
         tavrin::Paste paste;
@@ -63,23 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         paste.cut = (next() & 1u) != 0;
         const unsigned length = next() % 40;
         for (unsigned i = 0; i < length; ++i) paste.codes += static_cast<char>(next());
-        key = tavrin::pasteKey(paste);
+        key = tavrin::Key::paste(paste);
         break;
       }
       default:
-        key = std::string(1, static_cast<char>(32 + next() % 224));
+        key = tavrin::Key::character(static_cast<unsigned char>(32 + next() % 224));
         break;
     }
     if (!enterSeen) {
-      if (key == "\r") {
+      if (*key == tavrin::keys::kEnter) {
         enterSeen = true;
-      } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
-        typed += key;
+      } else if (key->kind() == tavrin::Key::Kind::kCharacter && key->code() >= 32) {
+        typed += static_cast<char>(key->code());
       } else {
         plainTyping = false;
       }
     }
-    host.keys.push_back(key);
+    host.keys.push_back(*key);
   }
   tavrin::ConsoleScreen screen(host);
   screen.setColors(14, 1);

@@ -73,23 +73,24 @@ void checkOptions(const std::string& commandLine, const std::vector<std::string>
     check(options.dataDir == tail.substr(lastP + 2) + "\\");
   }
 
-  check(options.dateKey.size() <= 4);
-  check(options.dateOverride == startsWith(tail, "D="));
+  check(options.dateKey().size() <= 4);
+  check(options.dateOverride.has_value() == startsWith(tail, "D="));
   if (options.dateOverride) {
-    check(options.dateKey == tail.substr(2, 4));
+    check(options.dateKey() == tail.substr(2, 4));
   } else {
     // MMDD out of MM-DD-YYYY, whatever the date text holds.
     const std::string expected =
         date.substr(0, 2) + (date.size() > 3 ? date.substr(3, 2) : std::string());
-    check(options.dateKey == expected);
+    check(options.dateKey() == expected);
   }
 
-  check(options.featureSelector.size() <= 2);
-  check(options.featureSelectorGiven == startsWith(tail, "/"));
-  if (!options.featureSelectorGiven) check(options.featureSelector.empty());
+  check(options.featureSelector.has_value() == startsWith(tail, "/"));
+  check(options.featureSelector.value_or("").size() <= 2);
   check(options.addMode == startsWith(tail, "ADD"));
   // Each of these must begin the tail, so at most one of them can take effect.
-  check(int{options.dateOverride} + int{options.featureSelectorGiven} + int{options.addMode} <= 1);
+  check(int{options.dateOverride.has_value()} + int{options.featureSelector.has_value()} +
+            int{options.addMode} <=
+        1);
 }
 
 }  // namespace

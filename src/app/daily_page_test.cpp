@@ -13,6 +13,7 @@
 #include "console/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
+#include "tests/support/typed_keys.h"
 
 namespace tavrin {
 namespace {
@@ -321,8 +322,8 @@ TEST_F(DailyPageTest, LinesAddedInTheAddModeAreListedInTheirOrder) {
   host.writeFile("home/.local/share/tavrin/personal.dat", "B0305     First\r\n\x1a");
   host.args = {"ADD"};
   for (const std::string typed : {"S03051990 Second", "B0305    6Third"}) {
-    for (char key : typed) host.keys.push_back(std::string(1, key));
-    host.keys.push_back("\r");
+    for (const Key& key : testing::typedKeys(typed)) host.keys.push_back(key);
+    host.keys.push_back(keys::kEnter);
     EXPECT_EQ(runProgram(host), 0) << typed;
   }
   host.args.clear();

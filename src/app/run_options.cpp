@@ -70,7 +70,7 @@ RunOptions readRunOptions(const std::string& commandLine,
   options.dataDir = dataDirFromEnvironment(environment);
   if (options.dataDir.empty()) options.dataDir = kDefaultDataDir;
 
-  options.dateKey =
+  options.systemDateKey =
       systemDate.substr(0, 2) + (systemDate.size() > 3 ? systemDate.substr(3, 2) : "");
 
   if (!tail.empty()) {
@@ -79,15 +79,9 @@ RunOptions readRunOptions(const std::string& commandLine,
          p = tail.find("P=", p + 1)) {
       options.dataDir = tail.substr(p + 2) + "\\";
     }
-    if (startsWith(tail, "D=")) {
-      options.dateKey = tail.substr(2, 4);
-      options.dateOverride = true;
-    }
+    if (startsWith(tail, "D=")) options.dateOverride = tail.substr(2, 4);
   }
-  if (startsWith(tail, "/")) {
-    options.featureSelector = tail.substr(1, 2);
-    options.featureSelectorGiven = true;
-  }
+  if (startsWith(tail, "/")) options.featureSelector = tail.substr(1, 2);
   options.addMode = startsWith(tail, "ADD");
   return options;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,19 @@ struct RunOptions {
   std::string commandTail;
   // The directory prefix of the data files; always ends in a backslash.
   std::string dataDir;
-  // The day shown: MMDD from the system date, or up to four characters after a leading "D=".
-  std::string dateKey;
-  bool dateOverride = false;
-  // Up to two characters after a leading "/".
-  std::string featureSelector;
-  bool featureSelectorGiven = false;
+  // MMDD from the system date.
+  std::string systemDateKey;
+  // Up to four characters after a leading "D="; none without it. An empty key still overrides
+  // the day (and so names the month file with no abbreviation).
+  std::optional<std::string> dateOverride;
+  // Up to two characters after a leading "/"; none without the "/", which differs from an empty
+  // selector: that one still chooses a list and skips the rotation state.
+  std::optional<std::string> featureSelector;
   // The tail begins with "ADD".
   bool addMode = false;
+
+  // The day shown: the override's key, otherwise the system date's.
+  std::string dateKey() const { return dateOverride.value_or(systemDateKey); }
 };
 
 // The data directory when neither the environment nor the tail names one.

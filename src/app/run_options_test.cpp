@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,10 @@ TEST_P(TailTest, SettlesTheOptions) {
   const TailCase& c = GetParam();
   const RunOptions options = readRunOptions(c.tail, {}, kDate);
   EXPECT_EQ(options.dataDir, c.dataDir);
-  EXPECT_EQ(options.dateKey, c.dateKey);
-  EXPECT_EQ(options.dateOverride, c.dateOverride);
-  EXPECT_EQ(options.featureSelector, c.featureSelector);
-  EXPECT_EQ(options.featureSelectorGiven, c.featureSelectorGiven);
+  EXPECT_EQ(options.dateKey(), c.dateKey);
+  EXPECT_EQ(options.dateOverride.has_value(), c.dateOverride);
+  EXPECT_EQ(options.featureSelector,
+            c.featureSelectorGiven ? std::optional<std::string>(c.featureSelector) : std::nullopt);
   EXPECT_EQ(options.addMode, c.addMode);
 }
 
@@ -86,7 +87,7 @@ TEST(CommandTail, JoinsArgumentsWithSingleBlanks) {
 TEST(SystemDate, IsMonthDayYearWithLeadingZeros) {
   EXPECT_EQ(systemDateText(LocalDateTime{1993, 3, 5, 12, 0, 0, 0}), "03-05-1993");
   EXPECT_EQ(systemDateText(LocalDateTime{2024, 12, 31, 0, 0, 0, 0}), "12-31-2024");
-  EXPECT_EQ(readRunOptions("", {}, "12-31-2024").dateKey, "1231");
+  EXPECT_EQ(readRunOptions("", {}, "12-31-2024").dateKey(), "1231");
 }
 
 struct EnvironmentCase {

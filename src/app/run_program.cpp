@@ -71,12 +71,11 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
 
   const CalendarTables tables = loadCalendarTables();
   const TodayDate today = readTodayDate(systemDate);
-  drawHeader(screen, tables, today, options.dateKey, options.dateOverride);
-  showDayLines(screen, files, trap, tables, today, options.dataDir, options.dateKey,
+  drawHeader(screen, tables, today, options.dateOverride);
+  showDayLines(screen, files, trap, tables, today, options.dataDir, options.dateKey(),
                options.dateOverride);
   screen.pressAnyKey();
-  runFeatureRotation(screen, files, trap, generator, options.featureSelector,
-                     options.featureSelectorGiven);
+  runFeatureRotation(screen, files, trap, generator, options.featureSelector);
 }
 
 }  // namespace

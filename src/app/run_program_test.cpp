@@ -11,6 +11,7 @@
 #include "features/random_generator.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
+#include "tests/support/typed_keys.h"
 
 namespace tavrin {
 namespace {
@@ -21,14 +22,14 @@ using ::tavrin::testing::screenText;
 using ::tavrin::testing::rowText;
 
 void type(FakeHost& host, const std::string& text) {
-  for (char c : text) host.keys.push_back(std::string(1, c));
+  for (const Key& key : testing::typedKeys(text)) host.keys.push_back(key);
 }
 
 TEST(RunProgram, AddInTheTailChoosesTheAddModeOnTheClearedYellowOnBlueScreen) {
   for (const char* tail : {"add", "ADDRESS"}) {
     FakeHost host;
     host.args = {tail};
-    host.keys = {"\r"};
+    host.keys = {keys::kEnter};
     EXPECT_EQ(runProgram(host), 0);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
@@ -45,7 +46,7 @@ TEST(RunProgram, TheAddModeAppendsToThePersonalFileOfTheDataHome) {
   FakeHost host;
   host.args = {"Add"};
   type(host, "B01091985 Uncle George!");
-  host.keys.push_back("\r");
+  host.keys.push_back(keys::kEnter);
   EXPECT_EQ(runProgram(host), 0);
   EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B01091985 Uncle George!\r\n");
   EXPECT_EQ(rowText(host.lastImage(), 23), "Date has been added to PERSONAL.DAT file.");
@@ -57,7 +58,7 @@ TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
   host.env.push_back("tavrin=fromenv");
   host.args = {"add", "p=fromtail"};
   type(host, "S1225 x");
-  host.keys.push_back("\r");
+  host.keys.push_back(keys::kEnter);
   EXPECT_EQ(runProgram(host), 0);
   // The upper-cased "P=" directory finds the directory stored in lower case.
   EXPECT_EQ(host.readFile("cwd/fromtail/personal.dat"), "S1225 x\r\n");
@@ -68,7 +69,7 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   FakeHost host;
   host.args = {"add", "P=NOWHERE"};
   type(host, "B0109 Ann");
-  host.keys.push_back("\r");
+  host.keys.push_back(keys::kEnter);
   EXPECT_EQ(runProgram(host), kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 18), "B0109 Ann");
@@ -104,7 +105,7 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
     host.failures.emplace(c.operation, c.error);
     host.args = {"add"};
     type(host, "B0109 Ann");
-    host.keys.push_back("\r");
+    host.keys.push_back(keys::kEnter);
     EXPECT_EQ(runProgram(host), kFailedEndStatus);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(rowText(image, 21).rfind(c.message, 0), 0u) << screenText(image);
@@ -118,8 +119,8 @@ TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) 
   FakeHost host;
   host.args = {"add"};
   type(host, "B01");
-  host.keys.push_back("\x03");
-  host.keys.push_back("x");  // typed ahead: discarded before the key wait
+  host.keys.push_back(keys::kControlC);
+  host.keys.push_back(Key::character('x'));  // typed ahead: discarded before the key wait
   EXPECT_EQ(runProgram(host), kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 22), "B01*Break*");
@@ -159,7 +160,7 @@ TEST(RunProgram, AFullDailyRunEndsAfterTheFeaturedList) {
   FakeHost host;
   host.writeFile("home/.local/share/tavrin/Mar.dat", "");
   host.writeFile("home/.local/share/tavrin/personal.dat", "");
-  host.keys = {" ", " "};
+  host.keys = {Key::character(' '), Key::character(' ')};
   EXPECT_EQ(runProgram(host), 0);
   EXPECT_TRUE(host.keys.empty());
   EXPECT_TRUE(std::filesystem::exists(host.currentDir / "tt.log"));
@@ -181,7 +182,7 @@ TEST(RunProgram, SeedsTheGeneratorFromTheTimeOfDayInTheAddModeToo) {
     FakeHost host;
     host.clock = c.clock;
     host.args = {"add"};
-    host.keys = {"\r"};
+    host.keys = {keys::kEnter};
     RandomGenerator generator;
     EXPECT_EQ(runProgram(host, generator), 0);
     EXPECT_EQ(generator.state(), c.state);

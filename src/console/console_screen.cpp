@@ -71,7 +71,7 @@ void ConsoleScreen::endLine() { lineEnd(); }
 
 void ConsoleScreen::beep() { host_.beep(); }
 
-std::string ConsoleScreen::pollKey() { return host_.pollKey(); }
+std::optional<Key> ConsoleScreen::pollKey() { return host_.pollKey(); }
 
 void ConsoleScreen::waitForKey() {
   presentImage(CursorShape::kHidden, PresentReason::kKeyWait);
@@ -201,7 +201,7 @@ void ConsoleScreen::resumeEchoAt(int row, int column) {
   image_.cursorColumn = column;
 }
 
-std::optional<std::string> ConsoleScreen::waitEditKey(CursorShape shape) {
+std::optional<Key> ConsoleScreen::waitEditKey(CursorShape shape) {
   presentImage(shape, PresentReason::kLineEdit);
   return host_.waitKey();
 }

@@ -39,8 +39,8 @@ class ConsoleScreen {
   // Sounds the beep; nothing is written.
   void beep();
 
-  // The oldest waiting key, or an empty text; returns at once.
-  std::string pollKey();
+  // The oldest waiting key, or nullopt when none is waiting; returns at once.
+  std::optional<Key> pollKey();
   // Waits for any key and discards it; ends at once when the input has ended.
   void waitForKey();
   // Reads one typed line with echo and editing from the cursor, then ends the line. Gives 0 to
@@ -80,7 +80,7 @@ class ConsoleScreen {
   void resumeEchoAt(int row, int column);
   // Shows the host the image with the visible cursor drawn as `shape` for a line being edited,
   // then waits for a key; nothing when the input has ended.
-  std::optional<std::string> waitEditKey(CursorShape shape);
+  std::optional<Key> waitEditKey(CursorShape shape);
 
  private:
   // The character procedure: a control code acts as the console's table says; any other code is

@@ -333,7 +333,7 @@ TEST_F(ConsoleScreenTest, PressAnyKeyOnRow24ScrollsThenOverwritesRow23) {
   fillNumberedRows();
   screen.moveCursor(24, 5);
   screen.writeText(std::string(60, 'z'));
-  host.keys = {"x", "y"};
+  host.keys = {Key::character('x'), Key::character('y')};
   screen.pressAnyKey();
   expectCursor(24, 1);
   EXPECT_EQ(rowText(22), "r23");
@@ -349,7 +349,7 @@ TEST_F(ConsoleScreenTest, PressAnyKeyOnRow24ScrollsThenOverwritesRow23) {
 
 TEST_F(ConsoleScreenTest, PressAnyKeyMidScreenWritesAtRow23) {
   screen.writeText("hello");
-  host.keys = {std::string{'\0', 72}};
+  host.keys = {keys::kUp};
   screen.pressAnyKey();
   EXPECT_TRUE(screenMatches(screen.image(), "\nhello" + std::string(22, '\n') +
                                                 std::string(29, ' ') + "Press any key..."));
@@ -370,11 +370,12 @@ TEST_F(ConsoleScreenTest, PressAnyKeyWithNoKeyToComeLeavesThePromptOut) {
 }
 
 TEST_F(ConsoleScreenTest, AKeyWaitTakesExactlyOneKeyOfAnyKind) {
-  for (const std::string& key : {std::string("a"), std::string{'\0', 59}, std::string("\r")}) {
-    host.keys = {key, "next"};
+  const Key next = Key::character('n');
+  for (const Key& key : {Key::character('a'), keys::kF1, keys::kEnter}) {
+    host.keys = {key, next};
     screen.waitForKey();
     ASSERT_EQ(host.keys.size(), 1u);
-    EXPECT_EQ(host.keys.front(), "next");
+    EXPECT_EQ(host.keys.front(), next);
   }
 }
 
@@ -385,10 +386,10 @@ TEST_F(ConsoleScreenTest, KeyWaitEndsAtOnceWhenTheInputHasEnded) {
 }
 
 TEST_F(ConsoleScreenTest, PollKeyGivesTheWaitingKeysInOrder) {
-  host.keys = {"a", std::string{'\0', 80}};
-  EXPECT_EQ(screen.pollKey(), "a");
-  EXPECT_EQ(screen.pollKey(), std::string({'\0', 80}));
-  EXPECT_EQ(screen.pollKey(), "");
+  host.keys = {Key::character('a'), keys::kDown};
+  EXPECT_EQ(screen.pollKey(), Key::character('a'));
+  EXPECT_EQ(screen.pollKey(), keys::kDown);
+  EXPECT_EQ(screen.pollKey(), std::nullopt);
   EXPECT_TRUE(host.frames.empty());
 }
 

@@ -14,18 +14,6 @@ namespace {
 constexpr std::size_t kMaxLineLength = 255;
 constexpr int kWindowBottom = 24;
 
-constexpr char kControlC = 3;
-constexpr char kBackspace = 8;
-constexpr char kEnter = 13;
-constexpr char kEscape = 27;
-
-constexpr char kHomeKey = 71;
-constexpr char kLeftKey = 75;
-constexpr char kRightKey = 77;
-constexpr char kEndKey = 79;
-constexpr char kInsertKey = 82;
-constexpr char kDeleteKey = 83;
-
 // A cell of the screen, counted from 1; column 81 is a pending wrap.
 struct Place {
   int row = 1;
@@ -49,12 +37,12 @@ class LineInput {
   std::string run() {
     for (;;) {
       placeCursor();
-      const std::optional<std::string> key =
+      const std::optional<Key> key =
           screen_.waitEditKey(insertMode_ ? CursorShape::kBlock : CursorShape::kUnderline);
       // An ended input is taken as Enter, so that a line being typed from a pipe still ends.
-      if (!key || *key == std::string(1, kEnter)) break;
-      if (*key == std::string(1, kControlC)) breakOff();
-      if (const std::optional<Paste> paste = pasteOfKey(*key)) {
+      if (!key || *key == keys::kEnter) break;
+      if (*key == keys::kControlC) breakOff();
+      if (const std::optional<Paste> paste = key->paste()) {
         if (typePaste(*paste)) break;
         continue;
       }
@@ -67,51 +55,33 @@ class LineInput {
   }
 
  private:
-  void handle(const std::string& key) {
-    if (key.size() == 1) {
-      const auto code = static_cast<unsigned char>(key[0]);
-      if (code >= ' ') {
-        type(code);
-      } else if (key[0] == kBackspace) {
-        if (cursor_ > 0) erase(cursor_ - 1);
-      } else if (key[0] == kEscape) {
-        text_.clear();
-        cursor_ = 0;
-        redrawFrom(0);
+  void handle(const Key& key) {
+    if (key.kind() == Key::Kind::kCharacter && key.code() >= ' ') {
+      type(key.code());
+    } else if (key == keys::kBackspace) {
+      if (cursor_ > 0) erase(cursor_ - 1);
+    } else if (key == keys::kEscape) {
+      text_.clear();
+      cursor_ = 0;
+      redrawFrom(0);
+    } else if (key == keys::kInsert) {
+      insertMode_ = !insertMode_;
+    } else if (key == keys::kDelete) {
+      if (cursor_ < text_.size()) erase(cursor_);
+    } else if (key == keys::kLeft) {
+      if (cursor_ > 0) --cursor_;
+    } else if (key == keys::kRight) {
+      if (cursor_ < text_.size()) {
+        ++cursor_;
       } else {
-        screen_.beep();
+        type(' ');
       }
-      return;
-    }
-    if (key.size() != 2 || key[0] != '\0') {
-      if (!key.empty()) screen_.beep();
-      return;
-    }
-    switch (key[1]) {
-      case kInsertKey:
-        insertMode_ = !insertMode_;
-        break;
-      case kDeleteKey:
-        if (cursor_ < text_.size()) erase(cursor_);
-        break;
-      case kLeftKey:
-        if (cursor_ > 0) --cursor_;
-        break;
-      case kRightKey:
-        if (cursor_ < text_.size()) {
-          ++cursor_;
-        } else {
-          type(' ');
-        }
-        break;
-      case kHomeKey:
-        cursor_ = 0;
-        break;
-      case kEndKey:
-        cursor_ = text_.size();
-        break;
-      default:
-        screen_.beep();
+    } else if (key == keys::kHome) {
+      cursor_ = 0;
+    } else if (key == keys::kEnd) {
+      cursor_ = text_.size();
+    } else {
+      screen_.beep();
     }
   }
 

@@ -8,48 +8,45 @@
 #include "console/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
+#include "tests/support/typed_keys.h"
 
 namespace tavrin {
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kBackspace = "\b";
-const std::string kEsc = "\x1b";
-const std::string kTab = "\t";
-const std::string kControlC = "\x03";
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kLeft{'\0', 75};
-const std::string kRight{'\0', 77};
-const std::string kHome{'\0', 71};
-const std::string kEnd{'\0', 79};
-const std::string kInsert{'\0', 82};
-const std::string kDelete{'\0', 83};
-const std::string kF1{'\0', 59};
+using keys::kBackspace;
+using keys::kControlC;
+using keys::kDelete;
+using keys::kDown;
+using keys::kEnd;
+using keys::kEnter;
+using keys::kF1;
+using keys::kHome;
+using keys::kInsert;
+using keys::kLeft;
+using keys::kRight;
+using keys::kUp;
+const Key kEsc = keys::kEscape;
+const Key kTab = Key::character('\t');
 
 // The keys of a typed text, one per character.
-std::vector<std::string> typed(const std::string& text) {
-  std::vector<std::string> keys;
-  for (char c : text) keys.emplace_back(1, c);
-  return keys;
-}
+std::vector<Key> typed(const std::string& text) { return testing::typedKeys(text); }
 
 // Keys from pieces: each piece is either one key or a run of typed characters (see typed()).
-std::vector<std::string> keysOf(std::initializer_list<std::vector<std::string>> pieces) {
-  std::vector<std::string> keys;
+std::vector<Key> keysOf(std::initializer_list<std::vector<Key>> pieces) {
+  std::vector<Key> keys;
   for (const auto& piece : pieces) keys.insert(keys.end(), piece.begin(), piece.end());
   return keys;
 }
 
 class LineInputTest : public testing::ConsoleTest {
  protected:
-  void script(const std::vector<std::string>& keys) { host.keys.assign(keys.begin(), keys.end()); }
+  void script(const std::vector<Key>& keys) { host.keys.assign(keys.begin(), keys.end()); }
 };
 
 TEST_F(LineInputTest, EditingKeys) {
   struct Case {
     const char* name;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string text;  // the result, also what row 5 shows from column 3
     int beeps;
   };
@@ -79,11 +76,11 @@ TEST_F(LineInputTest, EditingKeys) {
       {"Esc deletes the whole text", keysOf({typed("abc"), {kLeft, kEsc}, typed("d"), {kEnter}}),
        "d", 0},
       {"Up, Down and other keys beep",
-       keysOf({typed("a"), {kUp, kDown, kF1, kTab, "\x01"}, typed("b")}), "ab", 5},
+       keysOf({typed("a"), {kUp, kDown, kF1, kTab, Key::character(1)}, typed("b")}), "ab", 5},
       // A byte 26 in the line would end the personal file for every reader.
-      {"Control-Z beeps", keysOf({typed("a"), {"\x1a"}, typed("b")}), "ab", 1},
+      {"Control-Z beeps", keysOf({typed("a"), {Key::character(26)}, typed("b")}), "ab", 1},
       {"a character the code page lacks beeps",
-       keysOf({typed("a"), {uncodedCharacterKey()}, typed("b")}), "ab", 1},
+       keysOf({typed("a"), {Key::uncodedCharacter()}, typed("b")}), "ab", 1},
       {"the input ending acts as Enter", typed("ab"), "ab", 0},
   };
   for (const Case& c : cases) {
@@ -104,29 +101,30 @@ TEST_F(LineInputTest, EditingKeys) {
 TEST_F(LineInputTest, PasteIsTypedUpToItsFirstLineEnd) {
   struct Case {
     const char* name;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     std::string text;
     int beeps;
   };
-  const std::string kLater = "z";  // a key after the line has ended stays unread
+  const Key kLater = Key::character('z');  // a key after the line has ended stays unread
   const std::vector<Case> cases = {
       {"its line end is Enter, the cut rest one beep",
-       {pasteKey({"B0109 Ann", true, true}), kLater},
+       {Key::paste({"B0109 Ann", true, true}), kLater},
        "B0109 Ann",
        1},
-      {"a line end alone ends it quietly", {pasteKey({"abc", true, false}), kLater}, "abc", 0},
+      {"a line end alone ends it quietly", {Key::paste({"abc", true, false}), kLater}, "abc", 0},
       {"without a line end typing goes on",
-       {pasteKey({"ab", false, false}), "c", kEnter},
+       {Key::paste({"ab", false, false}), Key::character('c'), kEnter},
        "abc",
        0},
       {"untypable codes left out with one beep",
-       {pasteKey({std::string("a\0b\x1a\x03", 5), false, false}), kEnter},
+       {Key::paste({std::string("a\0b\x1a\x03", 5), false, false}), kEnter},
        "ab",
        1},
       {"into insert mode",
-       keysOf({typed("ad"), {kLeft, kInsert, pasteKey({"bc", false, false}), kEnter}}), "abcd", 0},
+       keysOf({typed("ad"), {kLeft, kInsert, Key::paste({"bc", false, false}), kEnter}}), "abcd",
+       0},
       {"past 255 characters one beep",
-       keysOf({typed(std::string(250, 'x')), {pasteKey({"123456789", true, false}), kLater}}),
+       keysOf({typed(std::string(250, 'x')), {Key::paste({"123456789", true, false}), kLater}}),
        std::string(250, 'x') + "12345", 1},
   };
   for (const Case& c : cases) {
@@ -144,14 +142,14 @@ TEST_F(LineInputTest, PasteIsTypedUpToItsFirstLineEnd) {
 TEST_F(LineInputTest, TheTextHoldsAt255Characters) {
   struct Case {
     const char* name;
-    std::vector<std::string> extra;  // keys after 255 typed characters
+    std::vector<Key> extra;  // keys after 255 typed characters
     int beeps;
   };
   const std::vector<Case> cases = {
       {"one more typed", typed("yz"), 2},
       {"Right at the end", {kRight}, 1},
-      {"insert mode inside", {kHome, kInsert, "y"}, 1},
-      {"overwrite inside is still allowed", {kHome, "y"}, 0},
+      {"insert mode inside", {kHome, kInsert, Key::character('y')}, 1},
+      {"overwrite inside is still allowed", {kHome, Key::character('y')}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,9 +26,9 @@ const std::string& abbreviationOf(const CalendarTables& tables, float month) {
 }  // namespace
 
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
-                          const std::string& dataDir, const std::string& dateKey,
-                          bool dateOverride) {
-  float month = dateOverride ? numericValue(dateKey.substr(0, 2)) : today.month;
+                          const std::string& dataDir,
+                          const std::optional<std::string>& dateOverride) {
+  float month = dateOverride ? numericValue(dateOverride->substr(0, 2)) : today.month;
   return dataDir + abbreviationOf(tables, month) + ".dat";
 }
 
@@ -75,9 +75,9 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
 
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
-                  const std::string& dateKey, bool dateOverride) {
+                  const std::string& dateKey, const std::optional<std::string>& dateOverride) {
   DayListing listing{screen, files, trap, dateKey, today.weekday};
-  runDayPass(listing, monthFileName(tables, today, dataDir, dateKey, dateOverride),
+  runDayPass(listing, monthFileName(tables, today, dataDir, dateOverride),
              DayFileKind::kMonthEvents);
   runDayPass(listing, dataDir + "personal.dat", DayFileKind::kPersonal);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "calendar/calendar_tables.h"
@@ -13,19 +14,19 @@ namespace tavrin {
 // Lists the day's lines below the header: pass 1 over the month event file, pass 2 over
 // dataDir + "personal.dat" under its heading. The month file is dataDir + the month's
 // abbreviation + ".dat"; the month is today's, or under `dateOverride` the number that the first
-// two characters of `dateKey` begin with (no abbreviation, so just dataDir + ".dat", outside 1 to
+// two characters of its key begin with (no abbreviation, so just dataDir + ".dat", outside 1 to
 // 12). One count of selected lines runs across both passes and pauses before the 13th and the
 // 26th. A file that cannot be opened or read ends the run with its message (endRun throws
 // RunEnded); the trap armed for that stays armed afterwards. Memory grows with the lines selected,
 // never with the size of a file.
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
-                  const std::string& dateKey, bool dateOverride);
+                  const std::string& dateKey, const std::optional<std::string>& dateOverride);
 
 // The name of the month event file that showDayLines reads first.
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
-                          const std::string& dataDir, const std::string& dateKey,
-                          bool dateOverride);
+                          const std::string& dataDir,
+                          const std::optional<std::string>& dateOverride);
 
 // Which of the day's files a pass reads: the personal one has a heading of its own.
 enum class DayFileKind { kMonthEvents, kPersonal };

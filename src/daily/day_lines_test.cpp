@@ -1,6 +1,7 @@
 #include "daily/day_lines.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
         Case{" 4", true, "c:\\tavrin\\Apr.dat"}, Case{"00", true, "c:\\tavrin\\.dat"},
         Case{"AB12", true, "c:\\tavrin\\.dat"}, Case{"13", true, "c:\\tavrin\\.dat"},
         Case{"-1", true, "c:\\tavrin\\.dat"}, Case{"", true, "c:\\tavrin\\.dat"}}) {
-    EXPECT_EQ(monthFileName(tables, march, kDataDir, c.dateKey, c.dateOverride), c.name)
+    const std::optional<std::string> dateOverride =
+        c.dateOverride ? std::optional<std::string>(c.dateKey) : std::nullopt;
+    EXPECT_EQ(monthFileName(tables, march, kDataDir, dateOverride), c.name)
         << '"' << c.dateKey << '"';
   }
 }
@@ -60,7 +63,8 @@ class ShowDayLinesTest : public ::testing::Test {
   }
 
   // Runs the step for a system date; true when it ended the run.
-  bool show(const std::string& date, const std::string& dateKey, bool dateOverride = false) {
+  bool show(const std::string& date, const std::string& dateKey,
+            const std::optional<std::string>& dateOverride = {}) {
     try {
       showDayLines(screen, files, trap, tables, readTodayDate(date), kDataDir, dateKey,
                    dateOverride);
@@ -186,7 +190,7 @@ TEST_F(ShowDayLinesTest, MissingFileMessageKeepsItsThreeItems) {
     bool ended = false;
     try {
       showDayLines(screen, files, trap, tables, readTodayDate("03-05-1993"), c.dataDir, "0305",
-                   false);
+                   std::nullopt);
     } catch (const RunEnded&) {
       ended = true;
     }

@@ -46,7 +46,7 @@ std::string overrideDay(const std::string& dateKey) {
 }  // namespace
 
 void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const TodayDate& today,
-                const std::string& dateKey, bool dateOverride) {
+                const std::optional<std::string>& dateOverride) {
   screen.moveCursor(1, 27);
   screen.writeText(kTitle, Ending::kLineEnd);
   screen.moveCursor(2, 17);
@@ -88,7 +88,7 @@ void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const Today
   if (dateOverride) {
     screen.moveCursor(8, 2);
     screen.writeText(
-        std::string(kOverrideHeading) + overrideDay(dateKey) + std::string(kOverrideTail),
+        std::string(kOverrideHeading) + overrideDay(*dateOverride) + std::string(kOverrideTail),
         Ending::kLineEnd);
   }
   screen.endLine();

@@ -1,5 +1,6 @@
 #include "daily/header.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ class HeaderTest : public ::testing::Test {
   }
 
   // Draws the header for a system date "MM-DD-YYYY".
-  void draw(const std::string& date, const std::string& dateKey = "0305", bool override = false) {
-    drawHeader(screen, tables, readTodayDate(date), dateKey, override);
+  void draw(const std::string& date, const std::optional<std::string>& dateOverride = {}) {
+    drawHeader(screen, tables, readTodayDate(date), dateOverride);
   }
 
   FakeHost host;
@@ -83,7 +84,7 @@ TEST_F(HeaderTest, OverrideHeadingNamesTheDayAndCoversTheStandardOne) {
                         Case{"", " Here's what happened in the past 1000 years on -:"},
                         Case{"123", " Here's what happened in the past 1000 years on 12-23:"}}) {
     screen.clearScreen();
-    draw("03-05-1993", c.dateKey, true);
+    draw("03-05-1993", c.dateKey);
     std::string text = testing::screenText(screen.image(), 8);
     std::string row8 = text.substr(text.rfind('\n', text.size() - 2) + 1);
     EXPECT_EQ(row8, std::string(c.row8) + "\n") << c.dateKey;

@@ -16,6 +16,7 @@
 #include "files/file_names.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
+#include "tests/support/typed_keys.h"
 
 namespace tavrin {
 namespace {
@@ -28,13 +29,15 @@ constexpr const char* kDefaultDir = "c:\\tavrin\\";
 // Where the default data directory's personal file lands below the fake root.
 constexpr const char* kPersonalPath = "home/.local/share/tavrin/personal.dat";
 
-const std::string kLeft("\0K", 2);
-const std::string kRight("\0M", 2);
-const std::string kHome("\0G", 2);
-const std::string kEnd("\0O", 2);
-const std::string kInsert("\0R", 2);
-const std::string kDelete("\0S", 2);
-const std::string kUp("\0H", 2);
+using keys::kBackspace;
+using keys::kDelete;
+using keys::kEnd;
+using keys::kHome;
+using keys::kInsert;
+using keys::kLeft;
+using keys::kRight;
+using keys::kUp;
+using testing::typedKey;
 
 // The screen after Enter at once: the first help line has scrolled away.
 constexpr const char* kScreenAfterEmptyLine = R"(
@@ -97,9 +100,9 @@ class AddModeTest : public ::testing::Test {
   }
 
   void type(const std::string& text) {
-    for (char c : text) host_.keys.push_back(std::string(1, c));
+    for (const Key& key : testing::typedKeys(text)) press(key);
   }
-  void press(const std::string& key) { host_.keys.push_back(key); }
+  void press(const Key& key) { host_.keys.push_back(key); }
 
   // Runs the add mode to its end; gives the untrapped failure it stopped with, if any.
   std::optional<UntrappedFailure> run(const std::string& dataDir = kDefaultDir) {
@@ -127,7 +130,7 @@ class AddModeTest : public ::testing::Test {
 };
 
 TEST_F(AddModeTest, EnterAtOnceEndsTheRunWithoutTouchingAnyFile) {
-  press("\r");
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
   EXPECT_TRUE(allYellowOnBlue());
@@ -140,14 +143,14 @@ TEST_F(AddModeTest, EnterAtOnceEndsTheRunWithoutTouchingAnyFile) {
 
 TEST_F(AddModeTest, EnterAtOnceLeavesAnExistingPersonalFileAlone) {
   host_.writeFile(kPersonalPath, "B0101     Old\r\n\x1a");
-  press("\r");
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Old\r\n\x1a");
 }
 
 TEST_F(AddModeTest, TheExampleLineIsAddedAndConfirmed) {
   type("B01091985 Uncle George!");
-  press("\r");
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), "B01091985 Uncle George!\r\n");
   EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterExampleLine));
@@ -170,7 +173,7 @@ TEST_P(AppendTest, AppendsTheLineExactlyAsTyped) {
   const AppendCase& c = GetParam();
   if (c.before != "-") host_.writeFile(kPersonalPath, c.before);
   type(c.typed);
-  press("\r");
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), c.after);
 }
@@ -195,15 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Each editing sequence ends with Enter; the text is what reaches the file.
 struct EditCase {
   const char* name;
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   std::string appended;
 };
 
 class EditTest : public AddModeTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditTest, TheEditedLineIsAppended) {
-  for (const std::string& key : GetParam().keys) press(key);
-  press("\r");
+  for (const Key& key : GetParam().keys) press(key);
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), GetParam().appended + "\r\n");
 }
@@ -211,26 +214,46 @@ TEST_P(EditTest, TheEditedLineIsAppended) {
 INSTANTIATE_TEST_SUITE_P(
     ReadLine, EditTest,
     ::testing::Values(
-        EditCase{"OverwriteAfterHome", {"a", "b", "c", kHome, "X"}, "Xbc"},
-        EditCase{"InsertInTheMiddle", {"a", "b", "c", kLeft, kLeft, kInsert, "X", "Y"}, "aXYbc"},
+        EditCase{"OverwriteAfterHome",
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kHome, typedKey('X')},
+                 "Xbc"},
+        EditCase{"InsertInTheMiddle",
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kLeft, kLeft, kInsert, typedKey('X'),
+                  typedKey('Y')},
+                 "aXYbc"},
         EditCase{"InsertSwitchedBackToOverwrite",
-                 {"a", "b", "c", kHome, kInsert, "X", kInsert, "Y"},
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kHome, kInsert, typedKey('X'),
+                  kInsert, typedKey('Y')},
                  "XYbc"},
-        EditCase{"DeleteUnderTheCursor", {"a", "b", "c", kHome, kRight, kDelete}, "ac"},
-        EditCase{"DeleteAtTheEndDoesNothing", {"a", "b", kDelete}, "ab"},
-        EditCase{"BackspaceBeforeTheCursor", {"a", "b", "c", "d", kLeft, kLeft, "\b"}, "acd"},
-        EditCase{"BackspaceAtTheStartDoesNothing", {"a", "b", kHome, "\b"}, "ab"},
-        EditCase{"EndAfterHome", {"a", "b", kHome, kEnd, "c"}, "abc"},
-        EditCase{"RightAtTheEndEntersABlank", {"a", "b", kRight, kRight, "c"}, "ab  c"},
-        EditCase{"EscDeletesTheWholeText", {"a", "b", "c", kLeft, "\x1b", "d", "e"}, "de"},
-        EditCase{"UpChangesNothing", {"a", kUp, "b"}, "ab"},
-        EditCase{"EnterWhereverTheCursorStands", {"a", "b", "c", kHome}, "abc"}),
+        EditCase{"DeleteUnderTheCursor",
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kHome, kRight, kDelete},
+                 "ac"},
+        EditCase{"DeleteAtTheEndDoesNothing", {typedKey('a'), typedKey('b'), kDelete}, "ab"},
+        EditCase{
+            "BackspaceBeforeTheCursor",
+            {typedKey('a'), typedKey('b'), typedKey('c'), typedKey('d'), kLeft, kLeft, kBackspace},
+            "acd"},
+        EditCase{"BackspaceAtTheStartDoesNothing",
+                 {typedKey('a'), typedKey('b'), kHome, kBackspace},
+                 "ab"},
+        EditCase{"EndAfterHome", {typedKey('a'), typedKey('b'), kHome, kEnd, typedKey('c')}, "abc"},
+        EditCase{"RightAtTheEndEntersABlank",
+                 {typedKey('a'), typedKey('b'), kRight, kRight, typedKey('c')},
+                 "ab  c"},
+        EditCase{"EscDeletesTheWholeText",
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kLeft, keys::kEscape, typedKey('d'),
+                  typedKey('e')},
+                 "de"},
+        EditCase{"UpChangesNothing", {typedKey('a'), kUp, typedKey('b')}, "ab"},
+        EditCase{"EnterWhereverTheCursorStands",
+                 {typedKey('a'), typedKey('b'), typedKey('c'), kHome},
+                 "abc"}),
     [](const ::testing::TestParamInfo<EditCase>& param) { return param.param.name; });
 
 TEST_F(AddModeTest, EscAndTypingNothingMoreIsAnEmptyLine) {
   type("abc");
-  press("\x1b");
-  press("\r");
+  press(keys::kEscape);
+  press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
   EXPECT_FALSE(std::filesystem::exists(host_.root() / kPersonalPath));
@@ -239,7 +262,7 @@ TEST_F(AddModeTest, EscAndTypingNothingMoreIsAnEmptyLine) {
 TEST_F(AddModeTest, ControlCBreaksOffWithoutTouchingTheFile) {
   host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
   type("B0109");
-  press("\x03");
+  press(keys::kControlC);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->isBreak());
@@ -249,7 +272,7 @@ TEST_F(AddModeTest, ControlCBreaksOffWithoutTouchingTheFile) {
 
 TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
   type("B0109 Ann");
-  press("\r");
+  press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run("NOWHERE\\");
   ASSERT_TRUE(failure.has_value());
   EXPECT_FALSE(failure->isBreak());
@@ -265,7 +288,7 @@ TEST_F(AddModeTest, TheFirstAddCopiesUpTheLowerLayersPersonalFile) {
   host_.writeFile("xdg/tavrin/personal.dat", lower);
   host_.writeFile("share/tavrin/personal.dat", "");
   type("B0109 Bo");
-  press("\r");
+  press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), lower + "B0109 Bo\r\n");
   EXPECT_EQ(host_.readFile("xdg/tavrin/personal.dat"), lower) << "the lower layer stays as it was";
@@ -276,7 +299,7 @@ TEST_F(AddModeTest, LaterAddsAppendToTheDataHomesCopyAlone) {
   host_.writeFile("xdg/tavrin/personal.dat", "B0101     Ann\r\n");
   host_.writeFile(kPersonalPath, "B0303     Cy\r\n");
   type("B0109 Bo");
-  press("\r");
+  press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.readFile(kPersonalPath), "B0303     Cy\r\nB0109 Bo\r\n");
 }
@@ -285,7 +308,7 @@ TEST_F(AddModeTest, AFileSystemWithoutLocksStillTakesTheLine) {
   host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
   host_.failures.emplace("lock", ENOLCK);
   type("B0109 Bo");
-  press("\r");
+  press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
   EXPECT_EQ(host_.failures.count("lock"), 0u) << "the lock was tried";
   EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\nB0109 Bo\r\n");
@@ -297,7 +320,7 @@ TEST_F(AddModeTest, AFifoAsThePersonalFileIsRefusedAtOnce) {
   std::filesystem::create_directories(personal.parent_path());
   ASSERT_EQ(::mkfifo(personal.c_str(), 0644), 0);
   type("B0109 Bo");
-  press("\r");
+  press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind(), FailureKind::kPathFileAccessError);
@@ -318,7 +341,7 @@ TEST_P(HostFailureTest, IsUntrappedAndShowsNoConfirmation) {
   host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
   host_.failures.emplace(GetParam().operation, GetParam().error);
   type("B0109 Ann");
-  press("\r");
+  press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind(), GetParam().kind);

@@ -113,12 +113,12 @@ bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor) {
 }
 
 void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
-                        RandomGenerator& random, const std::string& featureSelector,
-                        bool featureSelectorGiven) {
+                        RandomGenerator& random,
+                        const std::optional<std::string>& featureSelector) {
   screen.setColors(kListForeground, kListBackground);
   screen.clearScreen();
   const std::optional<std::string> choiceText =
-      featureSelectorGiven ? featureSelector : readRotationState(files, trap);
+      featureSelector ? featureSelector : readRotationState(files, trap);
   const int featureIndex =
       chooseFeatureIndex(choiceText.value_or(std::to_string(kReplacementIndex)), random);
   showFeature(screen, featureIndex);

@@ -45,11 +45,11 @@ int nextFeatureIndex(int featureIndex);
 bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor);
 
 // The closing step of a normal run: colours 14 on 1 and a cleared screen; the list chosen from
-// `featureSelector` when `featureSelectorGiven`, otherwise from the rotation state file; that list
+// `featureSelector` when there is one, otherwise from the rotation state file; that list
 // shown; its successor stored (unless the state file is there but could not be read); the shared
 // pause; colours 7 on 0; then the run ends (endRun).
 [[noreturn]] void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
-                                     RandomGenerator& random, const std::string& featureSelector,
-                                     bool featureSelectorGiven);
+                                     RandomGenerator& random,
+                                     const std::optional<std::string>& featureSelector);
 
 }  // namespace tavrin

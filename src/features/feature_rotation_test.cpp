@@ -31,7 +31,7 @@ class RotationRun {
   // Runs the step; true when it ended the run normally.
   bool run(std::optional<std::string> selector = std::nullopt) {
     try {
-      runFeatureRotation(screen, files, trap, random_, selector.value_or(""), selector.has_value());
+      runFeatureRotation(screen, files, trap, random_, selector);
     } catch (const RunEnded&) {
       return true;
     }

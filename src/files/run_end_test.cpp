@@ -26,7 +26,9 @@ class RunEndTest : public ::testing::Test {
 TEST_F(RunEndTest, TheReportShowsTheMessageAndWhereThenWaitsForOneFreshKey) {
   files_.openDataFile("tt.log", FileMode::kWriting);
   files_.writeNumberLine(2);
-  host_.keys = {"a", "b"};  // typed before the report: discarded, never taken as its answer
+  host_.keys = {
+      Key::character('a'),
+      Key::character('b')};  // typed before the report: discarded, never taken as its answer
   reportUntrappedFailure(
       screen_, files_,
       UntrappedFailure(FileError(FailureKind::kPathNotFound, "openDataFile c:\\x\\personal.dat")));

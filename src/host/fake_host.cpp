@@ -124,17 +124,14 @@ void FakeHost::present(const ScreenImage& image, PresentReason reason) {
 
 void FakeHost::beep() { ++beeps; }
 
-std::string FakeHost::pollKey() {
-  if (keys.empty()) return {};
-  std::string key = keys.front();
+std::optional<Key> FakeHost::pollKey() {
+  if (keys.empty()) return std::nullopt;
+  Key key = keys.front();
   keys.pop_front();
   return key;
 }
 
-std::optional<std::string> FakeHost::waitKey() {
-  if (keys.empty()) return std::nullopt;
-  return pollKey();
-}
+std::optional<Key> FakeHost::waitKey() { return pollKey(); }
 
 void FakeHost::discardTypeahead() { keys.clear(); }
 

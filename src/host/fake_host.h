@@ -27,7 +27,7 @@ class FakeHost final : public Host {
   std::vector<std::string> env;
   // Keys that pollKey and waitKey hand out, oldest first. When the queue is empty, waitKey
   // reports the end of the input.
-  std::deque<std::string> keys;
+  std::deque<Key> keys;
   // False stands for a run with no terminal to press a key on.
   bool keysCanCome = true;
   // When set, typed lines come whole from `lines`, oldest first (an empty text once they run
@@ -72,8 +72,8 @@ class FakeHost final : public Host {
   std::string installedShareDirectory() override;
   void present(const ScreenImage& image, PresentReason reason) override;
   void beep() override;
-  std::string pollKey() override;
-  std::optional<std::string> waitKey() override;
+  std::optional<Key> pollKey() override;
+  std::optional<Key> waitKey() override;
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
   bool waitsForKeys() override { return keysCanCome; }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/key.h"
+
 namespace tavrin {
 
 // The local date and time of day as the clock shows it.
@@ -57,40 +59,6 @@ enum class PresentReason {
   kLineEdit,  // a line is being typed; the image follows each key
   kEnd,       // the run is over; the image is final
 };
-
-// Keys beyond the character codes and PC scan codes, in the same two-part form: code 0, then a
-// code that no PC key has.
-// A typed character that has no code page 437 code: it ends a key wait, and a typed line refuses
-// it.
-inline constexpr unsigned char kUncodedCharacter = 0;
-// A paste, one key however long: code 0, kPasteMark, a flags byte (1: a line end followed the
-// codes; 2: more followed, or the codes were cut short, and was thrown away), then the codes
-// pasted before the first line end. A code of 0 among them stands for a character the code page
-// lacks.
-inline constexpr unsigned char kPasteMark = 0xFF;
-
-// The two-part key of a character without a code page 437 code.
-inline std::string uncodedCharacterKey() { return std::string(2, '\0'); }
-
-// A pasted text as one key.
-struct Paste {
-  std::string codes;     // code page 437 codes up to the first line end, 0 for a missing one
-  bool lineEnd = false;  // the paste held a line end after `codes`
-  bool cut = false;      // something followed that line end, or `codes` was cut short
-};
-inline std::string pasteKey(const Paste& paste) {
-  std::string key{'\0', static_cast<char>(kPasteMark),
-                  static_cast<char>((paste.lineEnd ? 1 : 0) | (paste.cut ? 2 : 0))};
-  return key + paste.codes;
-}
-// The paste a key stands for; nullopt for every other key.
-inline std::optional<Paste> pasteOfKey(std::string_view key) {
-  if (key.size() < 3 || key[0] != '\0' || static_cast<unsigned char>(key[1]) != kPasteMark) {
-    return std::nullopt;
-  }
-  const auto flags = static_cast<unsigned char>(key[2]);
-  return Paste{std::string(key.substr(3)), (flags & 1) != 0, (flags & 2) != 0};
-}
 
 // What is about to happen to the whole window: its top row scrolls off, or the screen is
 // cleared. A host that writes a linear transcript writes out the rows that are leaving.
@@ -155,12 +123,10 @@ class Host {
   virtual void present(const ScreenImage& image, PresentReason reason) = 0;
   // Sounds the terminal's bell.
   virtual void beep() = 0;
-  // The oldest waiting key, or an empty text when none is waiting; never blocks. A key is one
-  // character code, or code 0 followed by a PC scan code for keys without one, or one of the
-  // two-part keys above.
-  virtual std::string pollKey() = 0;
+  // The oldest waiting key, or nullopt when none is waiting; never blocks.
+  virtual std::optional<Key> pollKey() = 0;
   // Blocks until a key arrives and gives it; nullopt when the input has ended or gone away.
-  virtual std::optional<std::string> waitKey() = 0;
+  virtual std::optional<Key> waitKey() = 0;
   // Drops every key typed so far and not yet read.
   virtual void discardTypeahead() = 0;
   // Waits for a short while without reading keys.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "host/code_page_437.h"
 #include "host/host.h"
@@ -15,10 +16,21 @@ constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kDeleteByte = 127;
 
-// PC scan codes of the keys without a character code.
-constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                        kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83, kF1 = 59,
-                        kF6 = 64, kF11 = 133, kF12 = 134, kShiftTab = 15;
+using scan_code::kDelete;
+using scan_code::kDown;
+using scan_code::kEnd;
+using scan_code::kF1;
+using scan_code::kF11;
+using scan_code::kF12;
+using scan_code::kF6;
+using scan_code::kHome;
+using scan_code::kInsert;
+using scan_code::kLeft;
+using scan_code::kPageDown;
+using scan_code::kPageUp;
+using scan_code::kRight;
+using scan_code::kShiftTab;
+using scan_code::kUp;
 
 // Past this many parameter bytes a sequence is no key we know; it is still swallowed whole.
 constexpr std::size_t kLongestSequence = 16;
@@ -44,7 +56,7 @@ bool isValidCodePoint(char32_t codePoint, int length) {
 // counts as one the code page lacks.
 unsigned char typedCode(char32_t codePoint) {
   std::optional<unsigned char> code = codeOfGlyph(codePoint);
-  return code && *code >= 32 ? *code : kUncodedCharacter;
+  return code && *code >= 32 ? *code : kUncodedCode;
 }
 
 // The length of the UTF-8 character a lead byte opens; 0 for a byte that opens none.
@@ -56,14 +68,14 @@ int utf8Length(unsigned char lead) {
 }
 
 // The codes of a pasted text: a character that cannot be typed into a line (a control byte,
-// one the code page lacks, broken UTF-8) becomes kUncodedCharacter.
+// one the code page lacks, broken UTF-8) becomes kUncodedCode.
 std::string pastedCodes(std::string_view bytes, bool utf8) {
   std::string codes;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80) {
-      codes += static_cast<char>(lead >= 32 && lead != 127 ? lead : kUncodedCharacter);
+      codes += static_cast<char>(lead >= 32 && lead != 127 ? lead : kUncodedCode);
       ++at;
       continue;
     }
@@ -76,7 +88,7 @@ std::string pastedCodes(std::string_view bytes, bool utf8) {
       ++taken;
     }
     const bool whole = length > 0 && taken == length && isValidCodePoint(codePoint, length);
-    codes += static_cast<char>(whole ? typedCode(codePoint) : kUncodedCharacter);
+    codes += static_cast<char>(whole ? typedCode(codePoint) : kUncodedCode);
     at += static_cast<std::size_t>(taken);
   }
   return codes;
@@ -238,9 +250,9 @@ bool KeyDecoder::takeSuspend() {
 
 bool KeyDecoder::awaitingMore() const { return state_ != State::kGround; }
 
-std::optional<std::string> KeyDecoder::takeKey() {
+std::optional<Key> KeyDecoder::takeKey() {
   if (keys_.empty()) return std::nullopt;
-  std::string key = std::move(keys_.front());
+  Key key = std::move(keys_.front());
   keys_.pop_front();
   return key;
 }
@@ -280,7 +292,7 @@ void KeyDecoder::ground(unsigned char byte) {
   } else if (!utf8_) {
     // Without a UTF-8 locale there is no telling which character a high byte stands for, but it
     // is a character that was typed.
-    keys_.push_back(uncodedCharacterKey());
+    keys_.push_back(Key::uncodedCharacter());
   } else if (utf8Length(byte) > 0) {
     utf8Length_ = utf8Length(byte);
     utf8Missing_ = utf8Length_ - 1;
@@ -379,11 +391,11 @@ void KeyDecoder::inUtf8(unsigned char byte) {
   state_ = State::kGround;
   if (!isValidCodePoint(codePoint_, utf8Length_)) {
     ++refused_;
-  } else if (const unsigned char code = typedCode(codePoint_); code != kUncodedCharacter) {
+  } else if (const unsigned char code = typedCode(codePoint_); code != kUncodedCode) {
     pushCode(code);
   } else {
     // Any key ends a key wait, whatever it types; only a typed line has no place for it.
-    keys_.push_back(uncodedCharacterKey());
+    keys_.push_back(Key::uncodedCharacter());
   }
 }
 
@@ -434,15 +446,13 @@ void KeyDecoder::finishPaste() {
     paste.codes.resize(kPasteCodesKept);
     paste.cut = true;
   }
-  keys_.push_back(pasteKey(paste));
+  keys_.push_back(Key::paste(std::move(paste)));
   pasteBytes_.clear();
   pasteEndMatched_ = 0;
 }
 
-void KeyDecoder::pushCode(unsigned char code) { keys_.emplace_back(1, static_cast<char>(code)); }
+void KeyDecoder::pushCode(unsigned char code) { keys_.push_back(Key::character(code)); }
 
-void KeyDecoder::pushScanCode(unsigned char scanCode) {
-  keys_.push_back(std::string{'\0', static_cast<char>(scanCode)});
-}
+void KeyDecoder::pushScanCode(unsigned char scanCode) { keys_.push_back(Key::scanCode(scanCode)); }
 
 }  // namespace tavrin

@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "host/key.h"
+
 namespace tavrin {
 
-// Turns the bytes typed on a terminal into the program's keys: one character code, or code 0
-// followed by a PC scan code for keys that have none (arrows, Home, End, Page Up, Page Down,
-// Insert, Delete, F1 to F12, Alt with a letter or a digit), or one of the host's two-part keys
-// for a character without a code page 437 code and for a bracketed paste. It understands the
-// xterm, VT220, rxvt and linux console encodings; modifiers other than Alt are ignored. Mouse
-// and focus reports (X10, SGR, urxvt) are swallowed whole. It never reads the terminal or the
-// clock: the host feeds it bytes, and tells it when the short wait for the rest of a sequence
-// (at most 50 ms) is over.
+// Turns the bytes typed on a terminal into the program's keys: one character code, or a PC scan
+// code for keys that have none (arrows, Home, End, Page Up, Page Down, Insert, Delete, F1 to F12,
+// Alt with a letter or a digit), or a key for a character without a code page 437 code or for a
+// bracketed paste. It understands the xterm, VT220, rxvt and linux console encodings; modifiers
+// other than Alt are ignored. Mouse and focus reports (X10, SGR, urxvt) are swallowed whole. It
+// never reads the terminal or the clock: the host feeds it bytes, and tells it when the short
+// wait for the rest of a sequence (at most 50 ms) is over.
 class KeyDecoder {
  public:
   // Where the bytes come from. A terminal sends escape sequences and UTF-8 (when `utf8`); raw
@@ -42,7 +43,7 @@ class KeyDecoder {
   bool takeSuspend();
 
   // The oldest decoded key, taken out of the queue; nullopt when none is waiting.
-  std::optional<std::string> takeKey();
+  std::optional<Key> takeKey();
   // How many typed byte sequences were not valid UTF-8 since the last call; the host beeps.
   int takeRefused();
   // Drops the queued keys and any incomplete key; a paste or mouse report in progress is still
@@ -84,7 +85,7 @@ class KeyDecoder {
   int utf8Length_ = 0;
   // The last byte was a carriage return, so a line feed right after it is part of that Enter.
   bool afterCarriageReturn_ = false;
-  std::deque<std::string> keys_;
+  std::deque<Key> keys_;
   int refused_ = 0;
   int suspendCharacter_;
   bool suspended_ = false;

@@ -6,81 +6,82 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "tests/support/typed_keys.h"
 
 namespace tavrin {
 namespace {
 
-std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+using testing::typedKey;
 
-const std::string kNoCode = uncodedCharacterKey();
+const Key kNoCode = Key::uncodedCharacter();
 
 // Feeds the bytes, then takes every key they completed.
-std::vector<std::string> decode(KeyDecoder& decoder, std::string_view bytes) {
+std::vector<Key> decode(KeyDecoder& decoder, std::string_view bytes) {
   for (char byte : bytes) decoder.feed(static_cast<unsigned char>(byte));
-  std::vector<std::string> keys;
-  while (std::optional<std::string> key = decoder.takeKey()) keys.push_back(*key);
+  std::vector<Key> keys;
+  while (std::optional<Key> key = decoder.takeKey()) keys.push_back(*key);
   return keys;
 }
 
 struct SequenceCase {
   const char* family;
   std::string bytes;
-  std::string key;
+  Key key;
 };
 
 TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
   const SequenceCase cases[] = {
-      {"xterm", "\x1b[A", scan(72)},
-      {"xterm", "\x1b[B", scan(80)},
-      {"xterm", "\x1b[C", scan(77)},
-      {"xterm", "\x1b[D", scan(75)},
-      {"xterm", "\x1b[H", scan(71)},
-      {"xterm", "\x1b[F", scan(79)},
-      {"xterm", "\x1bOA", scan(72)},
-      {"xterm", "\x1bOD", scan(75)},
-      {"xterm", "\x1bOH", scan(71)},
-      {"xterm", "\x1bOF", scan(79)},
-      {"xterm", "\x1bOP", scan(59)},
-      {"xterm", "\x1bOS", scan(62)},
-      {"xterm", "\x1b[1;5C", scan(77)},
-      {"xterm", "\x1b[1;2H", scan(71)},
-      {"xterm", "\x1b[1;2P", scan(59)},
-      {"xterm", "\x1b[3;5~", scan(83)},
-      {"xterm", "\x1b[15~", scan(63)},
-      {"xterm", "\x1b[Z", scan(15)},
-      {"vt220", "\x1b[1~", scan(71)},
-      {"vt220", "\x1b[2~", scan(82)},
-      {"vt220", "\x1b[3~", scan(83)},
-      {"vt220", "\x1b[4~", scan(79)},
-      {"vt220", "\x1b[5~", scan(73)},
-      {"vt220", "\x1b[6~", scan(81)},
-      {"vt220", "\x1b[11~", scan(59)},
-      {"vt220", "\x1b[14~", scan(62)},
-      {"vt220", "\x1b[17~", scan(64)},
-      {"vt220", "\x1b[21~", scan(68)},
-      {"vt220", "\x1b[23~", scan(133)},
-      {"vt220", "\x1b[24~", scan(134)},
-      {"rxvt", "\x1b[7~", scan(71)},
-      {"rxvt", "\x1b[8~", scan(79)},
-      {"rxvt", "\x1b[7$", scan(71)},
-      {"rxvt", "\x1b[3^", scan(83)},
-      {"rxvt", "\x1b[12~", scan(60)},
-      {"rxvt", "\x1b[2@", scan(82)},
-      {"rxvt", "\x1b[a", scan(72)},
-      {"rxvt", "\x1bOd", scan(75)},
-      {"linux", "\x1b[[A", scan(59)},
-      {"linux", "\x1b[[C", scan(61)},
-      {"linux", "\x1b[[E", scan(63)},
-      {"alt", "\x1bx", scan(45)},
-      {"alt", "\x1bQ", scan(16)},
+      {"xterm", "\x1b[A", Key::scanCode(72)},
+      {"xterm", "\x1b[B", Key::scanCode(80)},
+      {"xterm", "\x1b[C", Key::scanCode(77)},
+      {"xterm", "\x1b[D", Key::scanCode(75)},
+      {"xterm", "\x1b[H", Key::scanCode(71)},
+      {"xterm", "\x1b[F", Key::scanCode(79)},
+      {"xterm", "\x1bOA", Key::scanCode(72)},
+      {"xterm", "\x1bOD", Key::scanCode(75)},
+      {"xterm", "\x1bOH", Key::scanCode(71)},
+      {"xterm", "\x1bOF", Key::scanCode(79)},
+      {"xterm", "\x1bOP", Key::scanCode(59)},
+      {"xterm", "\x1bOS", Key::scanCode(62)},
+      {"xterm", "\x1b[1;5C", Key::scanCode(77)},
+      {"xterm", "\x1b[1;2H", Key::scanCode(71)},
+      {"xterm", "\x1b[1;2P", Key::scanCode(59)},
+      {"xterm", "\x1b[3;5~", Key::scanCode(83)},
+      {"xterm", "\x1b[15~", Key::scanCode(63)},
+      {"xterm", "\x1b[Z", Key::scanCode(15)},
+      {"vt220", "\x1b[1~", Key::scanCode(71)},
+      {"vt220", "\x1b[2~", Key::scanCode(82)},
+      {"vt220", "\x1b[3~", Key::scanCode(83)},
+      {"vt220", "\x1b[4~", Key::scanCode(79)},
+      {"vt220", "\x1b[5~", Key::scanCode(73)},
+      {"vt220", "\x1b[6~", Key::scanCode(81)},
+      {"vt220", "\x1b[11~", Key::scanCode(59)},
+      {"vt220", "\x1b[14~", Key::scanCode(62)},
+      {"vt220", "\x1b[17~", Key::scanCode(64)},
+      {"vt220", "\x1b[21~", Key::scanCode(68)},
+      {"vt220", "\x1b[23~", Key::scanCode(133)},
+      {"vt220", "\x1b[24~", Key::scanCode(134)},
+      {"rxvt", "\x1b[7~", Key::scanCode(71)},
+      {"rxvt", "\x1b[8~", Key::scanCode(79)},
+      {"rxvt", "\x1b[7$", Key::scanCode(71)},
+      {"rxvt", "\x1b[3^", Key::scanCode(83)},
+      {"rxvt", "\x1b[12~", Key::scanCode(60)},
+      {"rxvt", "\x1b[2@", Key::scanCode(82)},
+      {"rxvt", "\x1b[a", Key::scanCode(72)},
+      {"rxvt", "\x1bOd", Key::scanCode(75)},
+      {"linux", "\x1b[[A", Key::scanCode(59)},
+      {"linux", "\x1b[[C", Key::scanCode(61)},
+      {"linux", "\x1b[[E", Key::scanCode(63)},
+      {"alt", "\x1bx", Key::scanCode(45)},
+      {"alt", "\x1bQ", Key::scanCode(16)},
       {"alt",
        "\x1b"
        "0",
-       scan(129)},
+       Key::scanCode(129)},
   };
   for (const SequenceCase& c : cases) {
     KeyDecoder decoder;
-    EXPECT_EQ(decode(decoder, c.bytes), std::vector<std::string>{c.key})
+    EXPECT_EQ(decode(decoder, c.bytes), std::vector<Key>{c.key})
         << c.family << " " << ::testing::PrintToString(c.bytes);
     EXPECT_FALSE(decoder.awaitingMore());
   }
@@ -94,7 +95,7 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   };
   for (const std::string& bytes : cases) {
     KeyDecoder decoder;
-    EXPECT_EQ(decode(decoder, bytes + "k"), std::vector<std::string>{"k"})
+    EXPECT_EQ(decode(decoder, bytes + "k"), std::vector<Key>{typedKey('k')})
         << ::testing::PrintToString(bytes);
   }
 }
@@ -104,26 +105,28 @@ TEST(KeyDecoder, LoneEscIsToldFromASequenceByTheTimeout) {
   EXPECT_TRUE(decode(decoder, "\x1b").empty());
   EXPECT_TRUE(decoder.awaitingMore());
   decoder.timeout();
-  EXPECT_EQ(decode(decoder, "[A"), (std::vector<std::string>{"\x1b", "[", "A"}));
+  EXPECT_EQ(decode(decoder, "[A"),
+            (std::vector<Key>{typedKey('\x1b'), typedKey('['), typedKey('A')}));
 
   // An Esc that is followed by a sequence at once: both keys.
-  EXPECT_EQ(decode(decoder, "\x1b\x1b[B"), (std::vector<std::string>{"\x1b", scan(80)}));
+  EXPECT_EQ(decode(decoder, "\x1b\x1b[B"), (std::vector<Key>{typedKey('\x1b'), Key::scanCode(80)}));
   // A sequence cut short by the timeout is dropped, not spilt as characters.
   EXPECT_TRUE(decode(decoder, "\x1b[1;").empty());
   decoder.timeout();
-  EXPECT_EQ(decode(decoder, "z"), std::vector<std::string>{"z"});
+  EXPECT_EQ(decode(decoder, "z"), std::vector<Key>{typedKey('z')});
   // A control byte breaks a sequence off and still counts.
-  EXPECT_EQ(decode(decoder, "\x1b[1\r"), std::vector<std::string>{"\r"});
+  EXPECT_EQ(decode(decoder, "\x1b[1\r"), std::vector<Key>{typedKey('\r')});
   // Esc before a control key: both arrive.
-  EXPECT_EQ(decode(decoder, "\x1b\t"), (std::vector<std::string>{"\x1b", "\t"}));
+  EXPECT_EQ(decode(decoder, "\x1b\t"), (std::vector<Key>{typedKey('\x1b'), typedKey('\t')}));
 }
 
 TEST(KeyDecoder, EnterBackspaceAndControlKeys) {
   KeyDecoder decoder;
   EXPECT_EQ(decode(decoder, "\r\n\n\r\x7f\x08\x03\t"),
-            (std::vector<std::string>{"\r", "\r", "\r", "\x08", "\x08", "\x03", "\t"}));
+            (std::vector<Key>{typedKey('\r'), typedKey('\r'), typedKey('\r'), typedKey('\x08'),
+                              typedKey('\x08'), typedKey('\x03'), typedKey('\t')}));
   // The CR LF pair spans two reads as well.
-  EXPECT_EQ(decode(decoder, "\r"), std::vector<std::string>{"\r"});
+  EXPECT_EQ(decode(decoder, "\r"), std::vector<Key>{typedKey('\r')});
   EXPECT_TRUE(decode(decoder, "\n").empty());
 }
 
@@ -131,19 +134,20 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrIsRefused) {
   KeyDecoder decoder;
   // é, ─, ⌂, then byte by byte ß.
   EXPECT_EQ(decode(decoder, "\xC3\xA9\xE2\x94\x80\xE2\x8C\x82\xC3"),
-            (std::vector<std::string>{"\x82", "\xC4", "\x7F"}));
+            (std::vector<Key>{typedKey('\x82'), typedKey('\xC4'), typedKey('\x7F')}));
   EXPECT_TRUE(decoder.awaitingMore());
-  EXPECT_EQ(decode(decoder, "\x9F"), std::vector<std::string>{"\xE1"});
+  EXPECT_EQ(decode(decoder, "\x9F"), std::vector<Key>{typedKey('\xE1')});
   EXPECT_EQ(decoder.takeRefused(), 0);
 
   // €, ж and an emoji are characters the code page lacks: keys all the same, for a key wait.
   // A stray continuation byte, an overlong form and a cut-short character are no characters.
-  EXPECT_EQ(decode(decoder,
-                   "\xE2\x82\xAC\xD0\xB6"
-                   "a\xF0\x9F\x98\x80\x80"
-                   "b\xC0\xAF\xE0\x80\xAF\xC3"
-                   "c"),
-            (std::vector<std::string>{kNoCode, kNoCode, "a", kNoCode, "b", "c"}));
+  EXPECT_EQ(
+      decode(decoder,
+             "\xE2\x82\xAC\xD0\xB6"
+             "a\xF0\x9F\x98\x80\x80"
+             "b\xC0\xAF\xE0\x80\xAF\xC3"
+             "c"),
+      (std::vector<Key>{kNoCode, kNoCode, typedKey('a'), kNoCode, typedKey('b'), typedKey('c')}));
   EXPECT_EQ(decoder.takeRefused(), 5);
   EXPECT_TRUE(decode(decoder, "\xE2\x94").empty());
   decoder.timeout();
@@ -157,7 +161,7 @@ TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreCharactersWithoutACodeNotControlKeys
                                     "\xE2\x99\xAA", "\xE2\x86\x90", "\xE2\x96\xBC"};
   for (std::string_view glyph : typed) {
     KeyDecoder decoder;
-    EXPECT_EQ(decode(decoder, std::string(glyph) + "a"), (std::vector<std::string>{kNoCode, "a"}))
+    EXPECT_EQ(decode(decoder, std::string(glyph) + "a"), (std::vector<Key>{kNoCode, typedKey('a')}))
         << glyph;
     EXPECT_EQ(decoder.takeRefused(), 0) << glyph;
   }
@@ -165,7 +169,7 @@ TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreCharactersWithoutACodeNotControlKeys
 
 TEST(KeyDecoder, HighBytesOutsideAUtf8LocaleAreCharactersWithoutACode) {
   KeyDecoder decoder(KeyDecoder::Source::kTerminal, false);
-  EXPECT_EQ(decode(decoder, "\xE9x"), (std::vector<std::string>{kNoCode, "x"}));
+  EXPECT_EQ(decode(decoder, "\xE9x"), (std::vector<Key>{kNoCode, typedKey('x')}));
   EXPECT_EQ(decoder.takeRefused(), 0);
 }
 
@@ -182,16 +186,16 @@ TEST(KeyDecoder, MouseAndFocusReportsAreSwallowedWhole) {
   };
   for (const std::string& report : reports) {
     KeyDecoder whole;
-    EXPECT_EQ(decode(whole, report + "k"), std::vector<std::string>{"k"})
+    EXPECT_EQ(decode(whole, report + "k"), std::vector<Key>{typedKey('k')})
         << ::testing::PrintToString(report);
     // Byte by byte, as a slow terminal line would bring it.
     KeyDecoder split;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     for (char byte : report + "k") {
-      const std::vector<std::string> got = decode(split, std::string(1, byte));
+      const std::vector<Key> got = decode(split, std::string(1, byte));
       keys.insert(keys.end(), got.begin(), got.end());
     }
-    EXPECT_EQ(keys, std::vector<std::string>{"k"}) << ::testing::PrintToString(report);
+    EXPECT_EQ(keys, std::vector<Key>{typedKey('k')}) << ::testing::PrintToString(report);
     EXPECT_EQ(split.takeRefused(), 0);
   }
 }
@@ -223,16 +227,16 @@ TEST(KeyDecoder, BracketedPasteIsOneKey) {
   for (const Case& c : cases) {
     KeyDecoder whole(KeyDecoder::Source::kTerminal, true, 26);
     EXPECT_EQ(decode(whole, kStart + c.pasted + kEnd + "k"),
-              (std::vector<std::string>{pasteKey(c.paste), "k"}))
+              (std::vector<Key>{Key::paste(c.paste), typedKey('k')}))
         << c.name;
     EXPECT_FALSE(whole.takeSuspend()) << c.name;
     KeyDecoder split;
-    std::vector<std::string> keys;
+    std::vector<Key> keys;
     for (char byte : kStart + c.pasted + kEnd) {
-      const std::vector<std::string> got = decode(split, std::string(1, byte));
+      const std::vector<Key> got = decode(split, std::string(1, byte));
       keys.insert(keys.end(), got.begin(), got.end());
     }
-    EXPECT_EQ(keys, std::vector<std::string>{pasteKey(c.paste)}) << c.name;
+    EXPECT_EQ(keys, std::vector<Key>{Key::paste(c.paste)}) << c.name;
   }
 }
 
@@ -241,31 +245,34 @@ TEST(KeyDecoder, PasteWhoseEndNeverComesEndsAtTheTimeout) {
   EXPECT_TRUE(decode(decoder, "\x1b[200~ab\x1b[20").empty());
   EXPECT_TRUE(decoder.pasting());
   decoder.timeout();
-  EXPECT_EQ(decode(decoder, "k"), (std::vector<std::string>{pasteKey({"ab", false, false}), "k"}));
+  EXPECT_EQ(decode(decoder, "k"),
+            (std::vector<Key>{Key::paste({"ab", false, false}), typedKey('k')}));
   EXPECT_FALSE(decoder.pasting());
 }
 
 TEST(KeyDecoder, SuspendCharacterIsNoKey) {
   KeyDecoder decoder(KeyDecoder::Source::kTerminal, true, 26);
-  EXPECT_EQ(decode(decoder, "a\x1a"), std::vector<std::string>{"a"});
+  EXPECT_EQ(decode(decoder, "a\x1a"), std::vector<Key>{typedKey('a')});
   EXPECT_TRUE(decoder.takeSuspend());
   EXPECT_FALSE(decoder.takeSuspend());
   // It breaks off a sequence in progress, as any control byte does.
   EXPECT_EQ(decode(decoder,
                    "\x1b[1\x1a"
                    "b"),
-            std::vector<std::string>{"b"});
+            std::vector<Key>{typedKey('b')});
   EXPECT_TRUE(decoder.takeSuspend());
   // A terminal set to another suspend character, or none: byte 26 is a key like Control-A.
   KeyDecoder other(KeyDecoder::Source::kTerminal, true, 25);
-  EXPECT_EQ(decode(other, "\x1a\x19"), std::vector<std::string>{"\x1a"});
+  EXPECT_EQ(decode(other, "\x1a\x19"), std::vector<Key>{typedKey('\x1a')});
   EXPECT_TRUE(other.takeSuspend());
 }
 
 TEST(KeyDecoder, RawBytesAreKeysAsTheyStand) {
   KeyDecoder decoder(KeyDecoder::Source::kRawBytes);
   EXPECT_EQ(decode(decoder, "B0\n\x1b[A\xC4\x7f\r\n"),
-            (std::vector<std::string>{"B", "0", "\r", "\x1b", "[", "A", "\xC4", "\x7f", "\r"}));
+            (std::vector<Key>{typedKey('B'), typedKey('0'), typedKey('\r'), typedKey('\x1b'),
+                              typedKey('['), typedKey('A'), typedKey('\xC4'), typedKey('\x7f'),
+                              typedKey('\r')}));
   EXPECT_FALSE(decoder.awaitingMore());
 }
 
@@ -276,14 +283,14 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {
   decoder.feed('[');
   decoder.clear();
   EXPECT_FALSE(decoder.awaitingMore());
-  EXPECT_EQ(decode(decoder, "A"), std::vector<std::string>{"A"});
+  EXPECT_EQ(decode(decoder, "A"), std::vector<Key>{typedKey('A')});
   // What is left of a paste or a mouse report is no typing.
   EXPECT_TRUE(decode(decoder, "\x1b[200~B0101 x\r").empty());
   decoder.clear();
-  EXPECT_EQ(decode(decoder, "touch FILE\r\x1b[201~k"), std::vector<std::string>{"k"});
+  EXPECT_EQ(decode(decoder, "touch FILE\r\x1b[201~k"), std::vector<Key>{typedKey('k')});
   EXPECT_TRUE(decode(decoder, "\x1b[M ").empty());
   decoder.clear();
-  EXPECT_EQ(decode(decoder, "!!k"), std::vector<std::string>{"k"});
+  EXPECT_EQ(decode(decoder, "!!k"), std::vector<Key>{typedKey('k')});
 }
 
 }  // namespace

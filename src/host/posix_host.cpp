@@ -287,20 +287,20 @@ void PosixHost::beep() {
   if (outputIsTerminal_) writeOut(kBell);
 }
 
-std::string PosixHost::pollKey() {
-  if (std::optional<std::string> key = decoder_.takeKey()) return *key;
+std::optional<Key> PosixHost::pollKey() {
+  if (std::optional<Key> key = decoder_.takeKey()) return key;
   if (!inputEnded_ && keyFd_ >= 0) takeInput(0);
   expirePartialKey();
   beepForRefused();
   if (decoder_.takeSuspend()) suspend();
-  return decoder_.takeKey().value_or(std::string());
+  return decoder_.takeKey();
 }
 
-std::optional<std::string> PosixHost::waitKey() {
+std::optional<Key> PosixHost::waitKey() {
   // While the program waits, Control-C and the others are keys it reads.
   session_->allowSignalKeys(false);
   for (;;) {
-    if (std::optional<std::string> key = decoder_.takeKey()) return key;
+    if (std::optional<Key> key = decoder_.takeKey()) return key;
     if (inputEnded_ || keyFd_ < 0) return std::nullopt;
     int timeoutMs = -1;
     if (partialSince_) {

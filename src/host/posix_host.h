@@ -44,8 +44,8 @@ class PosixHost final : public Host {
   std::string installedShareDirectory() override;
   void present(const ScreenImage& image, PresentReason reason) override;
   void beep() override;
-  std::string pollKey() override;
-  std::optional<std::string> waitKey() override;
+  std::optional<Key> pollKey() override;
+  std::optional<Key> waitKey() override;
   // Drops the decoded keys and what the key terminal holds unread. A standard input that is not
   // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;

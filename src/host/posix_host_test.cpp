@@ -96,7 +96,7 @@ TEST(PosixHost, KeyWaitEndsWhenTheTerminalHangsUp) {
   const int status = runHostInChild(
       {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
       [](PosixHost& host) {
-        const bool ended = !host.waitKey() && !host.waitKey() && host.pollKey().empty();
+        const bool ended = !host.waitKey() && !host.waitKey() && !host.pollKey();
         return ended ? 0 : 1;
       },
       [&] {
@@ -114,8 +114,8 @@ TEST(PosixHost, TypedKeysArriveWholeAcrossReads) {
   const int status = runHostInChild(
       {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
       [](PosixHost& host) {
-        const std::string expected[] = {"\x82", std::string{'\0', 72}, "\x1b", "\r"};
-        for (const std::string& key : expected) {
+        const Key expected[] = {Key::character(0x82), keys::kUp, keys::kEscape, keys::kEnter};
+        for (const Key& key : expected) {
           if (host.waitKey() != key) return 1;
         }
         return 0;
@@ -143,7 +143,7 @@ TEST(PosixHost, SignalKeysAreKeysOnlyWhileAKeyIsAwaited) {
           return (modes.c_lflag & ISIG) != 0;
         };
         if (!signalKeys()) return 1;
-        if (host.waitKey() != "\x03" || signalKeys()) return 2;
+        if (host.waitKey() != keys::kControlC || signalKeys()) return 2;
         std::unique_ptr<ReadStream> stream;
         host.openForReading("/nonexistent/file", stream);
         return signalKeys() ? 0 : 3;
@@ -165,8 +165,8 @@ TEST(PosixHost, PasteInBurstsIsOneKey) {
   const int status = runHostInChild(
       {keyboard.terminal, keyboard.terminal, {keyboard.controller}},
       [](PosixHost& host) {
-        if (host.waitKey() != pasteKey({"B0101 one", true, true})) return 1;
-        return host.waitKey() == "k" ? 0 : 2;
+        if (host.waitKey() != Key::paste({"B0101 one", true, true})) return 1;
+        return host.waitKey() == Key::character('k') ? 0 : 2;
       },
       [&] {
         for (std::string_view part : {"\x1b[200~B01", "01 one\r", "B0102 two\r\x1b[2", "01~k"}) {
