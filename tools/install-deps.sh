@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tmux faketime clang
           clang-format libclang-rt-14-dev python3 calendar mandoc groff-base man-db dpkg-dev file
           locales procps git build-essential debhelper devscripts lintian python3-pyte
-          python3-hypothesis)
+          python3-hypothesis clang-tidy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -70,7 +70,7 @@ TEST(CommandTail, IsUpperCasedAfterLeadingBlanksUpToTheLineEnd) {
   EXPECT_EQ(readRunOptions("\tadd", {}, kDate).commandTail, "\tADD");
   EXPECT_EQ(readRunOptions("d=0101\r\nrest", {}, kDate).commandTail, "D=0101");
   EXPECT_EQ(readRunOptions(std::string("ab\0cd", 5), {}, kDate).commandTail, "AB");
-  EXPECT_EQ(readRunOptions(std::string("/1\0P=X", 7), {}, kDate).dataDir, "c:\\tavrin\\");
+  EXPECT_EQ(readRunOptions(std::string("/1\0P=X", 6), {}, kDate).dataDir, "c:\\tavrin\\");
   EXPECT_EQ(readRunOptions("     ", {}, kDate).commandTail, "");
   // Only a to z change: code page 437 letters above 127 stay as they are.
   EXPECT_EQ(readRunOptions("p=\x84t\x81", {}, kDate).dataDir, "\x84T\x81\\");

@@ -17,7 +17,7 @@ namespace tavrin {
 // file's name must be a string that lives on (the open file's), never a temporary.
 class StepLocation {
  public:
-  StepLocation(const char* step) : step_(step) {}
+  StepLocation(const char* step) : step_(step) {}  // NOLINT(google-explicit-constructor)
   StepLocation(const char* step, const std::string& name) : step_(step), name_(name) {}
   StepLocation(const char* step, std::string&& name) = delete;
 

@@ -335,10 +335,10 @@ void KeyDecoder::inSequence(unsigned char byte) {
     } else {
       sequenceSpoilt_ = true;
     }
-  } else if (byte == '$' && state_ == State::kCsi) {
-    finishSequence(byte);  // rxvt's Shift form of the numbered keys
-  } else if (byte < 0x30) {
-    sequenceSpoilt_ = true;  // an intermediate byte: no key of ours has one
+  } else if (byte < 0x30 && !(byte == '$' && state_ == State::kCsi)) {
+    // An intermediate byte: no key of ours has one. A '$' after a CSI is not one but rxvt's Shift
+    // form of the numbered keys, which ends the sequence.
+    sequenceSpoilt_ = true;
   } else {
     finishSequence(byte);
   }
