@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/number_text.h"
+#include "console/palette.h"
 #include "features/feature_catalogue.h"
 #include "files/run_end.h"
 
@@ -17,11 +18,11 @@ constexpr int kReplacementIndex = 1;
 constexpr float kRandomRange = 15.0f;
 constexpr int kWrapIndex = kFeatureCount + 1;
 
-// The page's colours: yellow on blue while the list shows, light grey on black after the run.
-constexpr int kListForeground = 14;
-constexpr int kListBackground = 1;
-constexpr int kEndForeground = 7;
-constexpr int kEndBackground = 0;
+// The page's colours while the list shows, and what the terminal is left with after the run.
+constexpr int kListForeground = palette::kYellow;
+constexpr int kListBackground = palette::kBlue;
+constexpr int kEndForeground = palette::kLightGrey;
+constexpr int kEndBackground = palette::kBlack;
 
 // Closes whatever a failed step left open. A close that fails in turn has nothing left to save:
 // writing replaces the old file only when it succeeds.
