@@ -5,17 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 command -v faketime >/dev/null || fail "faketime is needed for the dated run"
 
-personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
-
-# A file's bytes (or standard input's) spelled out, so that CR, LF and blanks compare exactly.
-bytes() { od -An -c "$@" | tr -s ' '; }
-
-expect_personal() {
-  [ -f "$personal" ] || fail "$1: $personal does not exist"
-  [ "$(bytes "$personal")" = "$(printf "$2" | bytes)" ] ||
-    fail "$1: personal.dat holds $(od -c "$personal")"
-}
-
 # Waits for the run in the pane to end, then checks its exit status (0 unless given) and the
 # terminal's modes.
 expect_clean_end() {

@@ -15,6 +15,19 @@ E2E_SOCKET="tavrin-e2e-$$-$RANDOM"
 E2E_TMUX_STARTED=0
 mkdir -p "$E2E_DIR/home" "$E2E_DIR/xdg" "$E2E_DIR/cwd"
 
+# The personal file in the data home that the runs use.
+personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
+
+# A file's bytes (or standard input's) spelled out, so that CR, LF and blanks compare exactly.
+bytes() { od -An -c "$@" | tr -s ' '; }
+
+# Fails, naming the case $1, unless the personal file holds exactly the printf format $2.
+expect_personal() {
+  [ -f "$personal" ] || fail "$1: $personal does not exist"
+  [ "$(bytes "$personal")" = "$(printf "$2" | bytes)" ] ||
+    fail "$1: personal.dat holds $(od -c "$personal")"
+}
+
 e2e_cleanup() {
   if [ "$E2E_TMUX_STARTED" = 1 ]; then
     stop_tmux

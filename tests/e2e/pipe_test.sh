@@ -8,8 +8,6 @@ data="$E2E_DIR/cwd/data"
 mkdir -p "$data"
 for n in $(seq -w 1 30); do printf 'S0101     Event number %s\r\n' "$n"; done >"$data/Jan.dat"
 : >"$data/personal.dat"
-personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
-
 # Runs the program; its status goes to $status, its output and errors to out.txt and err.txt.
 run() {
   set +e

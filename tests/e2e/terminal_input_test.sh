@@ -5,13 +5,6 @@
 # the pause prompt, and what the terminal showed before a run stays in its scrollback.
 source "$(dirname "$0")/lib.sh"
 
-personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
-bytes() { od -An -c "$@" | tr -s ' '; }
-expect_personal() {
-  [ -f "$personal" ] || fail "$1: $personal does not exist"
-  [ "$(bytes "$personal")" = "$(printf "$2" | bytes)" ] ||
-    fail "$1: personal.dat holds $(od -c "$personal")"
-}
 expect_clean_end() {
   wait_for_file "$E2E_DIR/rc"
   [ "$(cat "$E2E_DIR/rc")" = 0 ] || fail "$1: exit status $(cat "$E2E_DIR/rc")"

@@ -5,7 +5,6 @@
 # it; Control-C ends a run that is stuck waiting for the personal file's lock.
 source "$(dirname "$0")/lib.sh"
 
-personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
 program=$(basename "$TAVRIN_BIN")
 
 # The program without core files, under its own name so that program_pid finds it.

@@ -6,8 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 
 real="$TAVRIN_BIN"
-personal="$E2E_DIR/home/.local/share/tavrin/personal.dat"
-
 # Makes $TAVRIN_BIN a script that runs the program as `body` says ($real stands for it).
 wrap() {
   printf '#!/bin/sh\nreal=%q\n%s\n' "$real" "$1" >"$E2E_DIR/wrapped"
