@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/fake_host.h"
+#include "tests/support/scratch_directory.h"
 
 namespace tavrin {
 namespace {
@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  std::string path(const std::string& relative) const { return (host_.root() / relative).string(); }
+  std::string path(const std::string& relative) const {
+    return (scratch_.root() / relative).string();
+  }
   std::string readAll(const std::string& relative) {
     std::unique_ptr<ReadStream> stream;
     EXPECT_EQ(posix_files::openForReading(path(relative), stream), 0);
@@ -59,13 +61,13 @@ class PosixFilesTest : public ::testing::Test {
     return stream->commit();
   }
 
-  FakeHost host_;
+  testing::ScratchDirectory scratch_;
 };
 
 TEST_F(PosixFilesTest, ListsNamesWithoutDotEntriesAndReportsErrnos) {
-  host_.writeFile("dir/b.dat", "");
-  host_.writeFile("dir/A.DAT", "");
-  fs::create_directory(host_.root() / "dir/sub");
+  scratch_.writeFile("dir/b.dat", "");
+  scratch_.writeFile("dir/A.DAT", "");
+  fs::create_directory(scratch_.root() / "dir/sub");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"A.DAT", "b.dat", "sub"}));
 
   std::vector<std::string> names;
@@ -75,7 +77,7 @@ TEST_F(PosixFilesTest, ListsNamesWithoutDotEntriesAndReportsErrnos) {
 
 TEST_F(PosixFilesTest, MakesOneDirectoryAtATime) {
   EXPECT_EQ(posix_files::makeDirectory(path("new")), 0);
-  EXPECT_TRUE(fs::is_directory(host_.root() / "new"));
+  EXPECT_TRUE(fs::is_directory(scratch_.root() / "new"));
   EXPECT_EQ(posix_files::makeDirectory(path("new")), EEXIST);
   EXPECT_EQ(posix_files::makeDirectory(path("no/parent")), ENOENT);
 }
@@ -83,55 +85,55 @@ TEST_F(PosixFilesTest, MakesOneDirectoryAtATime) {
 TEST_F(PosixFilesTest, ReadsAFileAsAStream) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i % 251));
-  host_.writeFile("big.dat", bytes);
+  scratch_.writeFile("big.dat", bytes);
   EXPECT_EQ(readAll("big.dat"), bytes);
 
   std::unique_ptr<ReadStream> stream;
   EXPECT_EQ(posix_files::openForReading(path("missing.dat"), stream), ENOENT);
-  fs::create_directory(host_.root() / "adir");
+  fs::create_directory(scratch_.root() / "adir");
   EXPECT_EQ(posix_files::openForReading(path("adir"), stream), EISDIR);
   EXPECT_EQ(stream, nullptr);
 }
 
 TEST_F(PosixFilesTest, ReplacementReachesTheTargetOnlyOnCommit) {
-  host_.writeFile("dir/tt.log", "old\r\n");
+  scratch_.writeFile("dir/tt.log", "old\r\n");
   std::unique_ptr<WriteStream> stream;
   ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), stream), 0);
   std::string big(100000, 'x');  // more than the stream keeps in memory
   EXPECT_EQ(stream->write(big), 0);
   EXPECT_EQ(stream->write("\r\n"), 0);
-  EXPECT_EQ(host_.readFile("dir/tt.log"), "old\r\n");
+  EXPECT_EQ(scratch_.readFile("dir/tt.log"), "old\r\n");
   EXPECT_EQ(entries("dir").size(), 2u) << "the temporary file lies beside the target";
   EXPECT_EQ(stream->commit(), 0);
-  EXPECT_EQ(host_.readFile("dir/tt.log"), big + "\r\n");
+  EXPECT_EQ(scratch_.readFile("dir/tt.log"), big + "\r\n");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"tt.log"}));
 }
 
 TEST_F(PosixFilesTest, ReplacementNeverCommittedLeavesNoTrace) {
-  host_.writeFile("dir/tt.log", "old");
+  scratch_.writeFile("dir/tt.log", "old");
   {
     std::unique_ptr<WriteStream> stream;
     ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), stream), 0);
     EXPECT_EQ(stream->write("new"), 0);
   }
-  EXPECT_EQ(host_.readFile("dir/tt.log"), "old");
+  EXPECT_EQ(scratch_.readFile("dir/tt.log"), "old");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"tt.log"}));
 }
 
 TEST_F(PosixFilesTest, FailedCommitRemovesTheTemporaryFile) {
-  fs::create_directory(host_.root() / "dir");
+  fs::create_directory(scratch_.root() / "dir");
   std::unique_ptr<WriteStream> stream;
   ASSERT_EQ(posix_files::openForReplacing(path("dir/target"), stream), 0);
   EXPECT_EQ(stream->write("new"), 0);
   // The target turns into a directory with content: the rename over it must fail.
-  host_.writeFile("dir/target/inside", "keep");
+  scratch_.writeFile("dir/target/inside", "keep");
   EXPECT_NE(stream->commit(), 0);
-  EXPECT_EQ(host_.readFile("dir/target/inside"), "keep");
+  EXPECT_EQ(scratch_.readFile("dir/target/inside"), "keep");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"target"}));
 }
 
 TEST_F(PosixFilesTest, ARotationStateWhoseReplaceFailsHalfWayKeepsItsOldContent) {
-  host_.writeFile("tt.log", " 5 \r\n");
+  scratch_.writeFile("tt.log", " 5 \r\n");
   // In a child whose files may not grow past 1000 bytes: the replacement's temporary file takes
   // that much and then refuses the rest, as a full disk would.
   const pid_t child = ::fork();
@@ -151,8 +153,8 @@ TEST_F(PosixFilesTest, ARotationStateWhoseReplaceFailsHalfWayKeepsItsOldContent)
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(host_.readFile("tt.log"), " 5 \r\n");
-  EXPECT_EQ(entries(""), (std::vector<std::string>{"cwd", "share", "tt.log"}))
+  EXPECT_EQ(scratch_.readFile("tt.log"), " 5 \r\n");
+  EXPECT_EQ(entries(""), (std::vector<std::string>{"tt.log"}))
       << "the half-written temporary file is gone";
 }
 
@@ -166,18 +168,18 @@ TEST_F(PosixFilesTest, NewFileTakesTheUmaskAndALinkStaysALink) {
   ASSERT_EQ(::stat(path("fresh").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 
-  host_.writeFile("real", "old");
-  fs::create_symlink(host_.root() / "real", host_.root() / "link");
+  scratch_.writeFile("real", "old");
+  fs::create_symlink(scratch_.root() / "real", scratch_.root() / "link");
   ASSERT_EQ(posix_files::openForReplacing(path("link"), stream), 0);
   EXPECT_EQ(stream->write("new"), 0);
   ASSERT_EQ(stream->commit(), 0);
-  EXPECT_TRUE(fs::is_symlink(host_.root() / "link"));
-  EXPECT_EQ(host_.readFile("real"), "new");
+  EXPECT_TRUE(fs::is_symlink(scratch_.root() / "link"));
+  EXPECT_EQ(scratch_.readFile("real"), "new");
 }
 
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissions) {
-  host_.writeFile("private", "old");
-  fs::permissions(host_.root() / "private", fs::perms::owner_read | fs::perms::owner_write);
+  scratch_.writeFile("private", "old");
+  fs::permissions(scratch_.root() / "private", fs::perms::owner_read | fs::perms::owner_write);
   const mode_t old = ::umask(022);
   std::unique_ptr<WriteStream> stream;
   ASSERT_EQ(posix_files::openForReplacing(path("private"), stream), 0);
@@ -187,22 +189,22 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(path("private").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u) << "a private file must not become readable by others";
-  EXPECT_EQ(host_.readFile("private"), "new");
+  EXPECT_EQ(scratch_.readFile("private"), "new");
 }
 
 TEST_F(PosixFilesTest, ANameOfTheLongestLengthCanBeReplaced) {
   const std::string name(255, 'n');
-  host_.writeFile("dir/" + name, "old");
+  scratch_.writeFile("dir/" + name, "old");
   std::unique_ptr<WriteStream> stream;
   ASSERT_EQ(posix_files::openForReplacing(path("dir/" + name), stream), 0);
   EXPECT_EQ(stream->write("new"), 0);
   ASSERT_EQ(stream->commit(), 0);
-  EXPECT_EQ(host_.readFile("dir/" + name), "new");
+  EXPECT_EQ(scratch_.readFile("dir/" + name), "new");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{name}));
 }
 
 TEST_F(PosixFilesTest, ReplacingRefusesADirectoryAndAMissingParent) {
-  fs::create_directory(host_.root() / "adir");
+  fs::create_directory(scratch_.root() / "adir");
   std::unique_ptr<WriteStream> stream;
   EXPECT_EQ(posix_files::openForReplacing(path("adir"), stream), EISDIR);
   EXPECT_EQ(posix_files::openForReplacing(path("missing/x"), stream), ENOENT);
@@ -212,10 +214,10 @@ TEST_F(PosixFilesTest, ReplacingRefusesADirectoryAndAMissingParent) {
 // the file is named itself or through a link; the owner's own write bit lets it through.
 TEST_F(PosixFilesTest, ReplacingRefusesAFileThisProcessMayNotWrite) {
   if (::geteuid() == 0) GTEST_SKIP() << "a privileged process may write any file";
-  host_.writeFile("dir/locked", "old");
-  host_.writeFile("dir/open", "old");
-  fs::permissions(host_.root() / "dir/locked", fs::perms::owner_read);
-  fs::create_symlink(host_.root() / "dir/locked", host_.root() / "dir/link");
+  scratch_.writeFile("dir/locked", "old");
+  scratch_.writeFile("dir/open", "old");
+  fs::permissions(scratch_.root() / "dir/locked", fs::perms::owner_read);
+  fs::create_symlink(scratch_.root() / "dir/locked", scratch_.root() / "dir/link");
   for (const char* name : {"dir/locked", "dir/link"}) {
     SCOPED_TRACE(name);
     std::unique_ptr<WriteStream> stream;
@@ -226,8 +228,8 @@ TEST_F(PosixFilesTest, ReplacingRefusesAFileThisProcessMayNotWrite) {
   ASSERT_EQ(posix_files::openForReplacing(path("dir/open"), stream), 0);
   EXPECT_EQ(stream->write("new"), 0);
   ASSERT_EQ(stream->commit(), 0);
-  EXPECT_EQ(host_.readFile("dir/locked"), "old");
-  EXPECT_EQ(host_.readFile("dir/open"), "new");
+  EXPECT_EQ(scratch_.readFile("dir/locked"), "old");
+  EXPECT_EQ(scratch_.readFile("dir/open"), "new");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"link", "locked", "open"}));
 }
 
@@ -242,9 +244,9 @@ class AppendRuleTest : public PosixFilesTest, public ::testing::WithParamInterfa
 
 TEST_P(AppendRuleTest, WritesAtTheFirstByte26AmongTheLast128OrAtTheEnd) {
   const AppendCase& c = GetParam();
-  if (c.before != "-") host_.writeFile("f.dat", c.before);
+  if (c.before != "-") scratch_.writeFile("f.dat", c.before);
   EXPECT_EQ(append("f.dat", c.appended), 0);
-  EXPECT_EQ(host_.readFile("f.dat"), c.after);
+  EXPECT_EQ(scratch_.readFile("f.dat"), c.after);
 }
 
 const std::string kFiller(200, 'a');
@@ -266,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PosixFilesTest, AppendingReportsOpenErrorsAtOpenTime) {
   std::unique_ptr<WriteStream> stream;
   EXPECT_EQ(posix_files::openForAppending(path("missing/f.dat"), "", stream), ENOENT);
-  fs::create_directory(host_.root() / "adir");
+  fs::create_directory(scratch_.root() / "adir");
   EXPECT_EQ(posix_files::openForAppending(path("adir"), "", stream), EISDIR);
 }
 
@@ -293,13 +295,13 @@ TEST_F(PosixFilesTest, TwoProcessesAppendingAtOnceBothLandWhole) {
   for (char who : {'c', 'p'}) {
     for (int i = 0; i < kLinesEach; ++i) expected.insert(who + std::to_string(i) + line);
   }
-  std::istringstream content(host_.readFile("shared.dat"));
+  std::istringstream content(scratch_.readFile("shared.dat"));
   std::set<std::string> found;
   for (std::string got; std::getline(content, got);) found.insert(got + "\n");
   EXPECT_EQ(found, expected);
   std::size_t expectedSize = 0;
   for (const std::string& each : expected) expectedSize += each.size();
-  EXPECT_EQ(host_.readFile("shared.dat").size(), expectedSize) << "no line lost or doubled";
+  EXPECT_EQ(scratch_.readFile("shared.dat").size(), expectedSize) << "no line lost or doubled";
 }
 
 // What can stand where a data file should be: each is refused by every kind of open at once.
@@ -314,7 +316,7 @@ class NotRegularTest : public PosixFilesTest,
 TEST_P(NotRegularTest, EveryOpenRefusesItWithoutWaitingOrReplacingIt) {
   // An open that waited on a FIFO would never return: fail loudly instead of hanging.
   ::alarm(60);
-  const fs::path where = host_.root() / "dir" / "data.dat";
+  const fs::path where = scratch_.root() / "dir" / "data.dat";
   fs::create_directory(where.parent_path());
   GetParam().make(where);
   const fs::file_status before = fs::symlink_status(where);
@@ -343,25 +345,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NotRegularCase>& param) { return param.param.name; });
 
 TEST_F(PosixFilesTest, ReplacingRemovesOnlyItsOwnStaleTemporaries) {
-  host_.writeFile("dir/tt.log", " 3 \r\n");
+  scratch_.writeFile("dir/tt.log", " 3 \r\n");
   const auto minutesAgo = [](int minutes) {
     return fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
   };
   for (const char* name :
        {".tt.log.12345678.tmp", ".tt.log.7.tmp", ".tt.log.0042.tmp", ".tt.log.fresh.tmp",
         ".tt.log.123456789.tmp", ".other.12.tmp", ".tt.log.55.tmp.keep", "tt.log.12.tmp"}) {
-    host_.writeFile(std::string("dir/") + name, "left");
-    fs::last_write_time(host_.root() / "dir" / name, minutesAgo(5));
+    scratch_.writeFile(std::string("dir/") + name, "left");
+    fs::last_write_time(scratch_.root() / "dir" / name, minutesAgo(5));
   }
-  host_.writeFile("dir/.tt.log.99.tmp", "a replace under way");
-  fs::create_directory(host_.root() / "dir/.tt.log.31.tmp");
-  fs::last_write_time(host_.root() / "dir/.tt.log.31.tmp", minutesAgo(5));
+  scratch_.writeFile("dir/.tt.log.99.tmp", "a replace under way");
+  fs::create_directory(scratch_.root() / "dir/.tt.log.31.tmp");
+  fs::last_write_time(scratch_.root() / "dir/.tt.log.31.tmp", minutesAgo(5));
 
   std::unique_ptr<WriteStream> stream;
   ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), stream), 0);
   EXPECT_EQ(stream->write(" 4 \r\n"), 0);
   ASSERT_EQ(stream->commit(), 0);
-  EXPECT_EQ(host_.readFile("dir/tt.log"), " 4 \r\n");
+  EXPECT_EQ(scratch_.readFile("dir/tt.log"), " 4 \r\n");
   EXPECT_EQ(entries("dir"),
             (std::vector<std::string>{".other.12.tmp", ".tt.log.123456789.tmp", ".tt.log.31.tmp",
                                       ".tt.log.55.tmp.keep", ".tt.log.99.tmp", ".tt.log.fresh.tmp",
@@ -369,14 +371,14 @@ TEST_F(PosixFilesTest, ReplacingRemovesOnlyItsOwnStaleTemporaries) {
 }
 
 TEST_F(PosixFilesTest, AFileSystemWithoutLocksAppendsUnlocked) {
-  host_.writeFile("f.dat", "a\r\n\x1a");
+  scratch_.writeFile("f.dat", "a\r\n\x1a");
   for (HostStatus noLocks : {ENOLCK, EOPNOTSUPP}) {
     EXPECT_EQ(append("f.dat", "b\r\n", "", [noLocks](int) { return noLocks; }), 0);
   }
-  EXPECT_EQ(host_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
+  EXPECT_EQ(scratch_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
   // Any other lock failure stops the append before it writes.
   EXPECT_EQ(append("f.dat", "c\r\n", "", [](int) { return EIO; }), EIO);
-  EXPECT_EQ(host_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
+  EXPECT_EQ(scratch_.readFile("f.dat"), "a\r\nb\r\nb\r\n");
 }
 
 // Sets or clears a file's append-only flag; false where the file system or the process's
@@ -395,8 +397,8 @@ bool setAppendOnly(const fs::path& file, bool on) {
 }
 
 TEST_F(PosixFilesTest, AnAppendOnlyFileTakesAnAppendUnlessItEndsInAByte26) {
-  const fs::path plain = host_.writeFile("plain.dat", "a\r\n");
-  const fs::path marked = host_.writeFile("marked.dat", "a\r\n\x1a");
+  const fs::path plain = scratch_.writeFile("plain.dat", "a\r\n");
+  const fs::path marked = scratch_.writeFile("marked.dat", "a\r\n\x1a");
   if (!setAppendOnly(plain, true) || !setAppendOnly(marked, true)) {
     setAppendOnly(plain, false);
     GTEST_SKIP() << "no append-only files here (the file system or the privileges)";
@@ -406,43 +408,43 @@ TEST_F(PosixFilesTest, AnAppendOnlyFileTakesAnAppendUnlessItEndsInAByte26) {
   EXPECT_EQ(append("marked.dat", "b\r\n"), EPERM);
   setAppendOnly(plain, false);
   setAppendOnly(marked, false);
-  EXPECT_EQ(host_.readFile("plain.dat"), "a\r\nb\r\n");
-  EXPECT_EQ(host_.readFile("marked.dat"), "a\r\n\x1a");
+  EXPECT_EQ(scratch_.readFile("plain.dat"), "a\r\nb\r\n");
+  EXPECT_EQ(scratch_.readFile("marked.dat"), "a\r\n\x1a");
 }
 
 TEST_F(PosixFilesTest, TheFirstAppendCopiesUpTheLowerLayersFile) {
-  host_.writeFile("lower/personal.dat", "B0101     Ann\r\n\x1a");
+  scratch_.writeFile("lower/personal.dat", "B0101     Ann\r\n\x1a");
   // What a first add that was killed while copying left behind.
-  host_.writeFile("home/.personal.dat.1234.tmp", "B01");
-  fs::last_write_time(host_.root() / "home/.personal.dat.1234.tmp",
+  scratch_.writeFile("home/.personal.dat.1234.tmp", "B01");
+  fs::last_write_time(scratch_.root() / "home/.personal.dat.1234.tmp",
                       fs::file_time_type::clock::now() - std::chrono::minutes(2));
   EXPECT_EQ(append("home/personal.dat", "S0202     Bo\r\n", "lower/personal.dat"), 0);
-  EXPECT_EQ(host_.readFile("home/personal.dat"), "B0101     Ann\r\nS0202     Bo\r\n");
-  EXPECT_EQ(host_.readFile("lower/personal.dat"), "B0101     Ann\r\n\x1a");
+  EXPECT_EQ(scratch_.readFile("home/personal.dat"), "B0101     Ann\r\nS0202     Bo\r\n");
+  EXPECT_EQ(scratch_.readFile("lower/personal.dat"), "B0101     Ann\r\n\x1a");
   EXPECT_EQ(entries("home"), (std::vector<std::string>{"personal.dat"})) << "no temporary left";
 
   // Once the data home has the file, even an empty one, the lower layer is not copied again.
-  host_.writeFile("home/personal.dat", "");
+  scratch_.writeFile("home/personal.dat", "");
   EXPECT_EQ(append("home/personal.dat", "S0303     Cy\r\n", "lower/personal.dat"), 0);
-  EXPECT_EQ(host_.readFile("home/personal.dat"), "S0303     Cy\r\n");
+  EXPECT_EQ(scratch_.readFile("home/personal.dat"), "S0303     Cy\r\n");
 
   // A lower file that went away before the append leaves a new file holding the line.
   EXPECT_EQ(append("home/fresh.dat", "x\r\n", "lower/gone.dat"), 0);
-  EXPECT_EQ(host_.readFile("home/fresh.dat"), "x\r\n");
+  EXPECT_EQ(scratch_.readFile("home/fresh.dat"), "x\r\n");
   // One that cannot be read stops the append rather than hiding it.
-  fs::create_directory(host_.root() / "lower/adir");
+  fs::create_directory(scratch_.root() / "lower/adir");
   EXPECT_EQ(append("home/other.dat", "x\r\n", "lower/adir"), EISDIR);
-  EXPECT_FALSE(fs::exists(host_.root() / "home/other.dat"));
+  EXPECT_FALSE(fs::exists(scratch_.root() / "home/other.dat"));
   EXPECT_EQ(entries("home"), (std::vector<std::string>{"fresh.dat", "personal.dat"}));
 }
 
 TEST_F(PosixFilesTest, TwoFirstAppendsAtOnceCopyUpOnceAndBothLand) {
   const std::string lower = "B0101     Ann\r\nB0102     Bea\r\n";
-  host_.writeFile("lower/personal.dat", lower);
-  fs::create_directory(host_.root() / "home");
+  scratch_.writeFile("lower/personal.dat", lower);
+  fs::create_directory(scratch_.root() / "home");
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    fs::remove(host_.root() / "home/personal.dat");
+    fs::remove(scratch_.root() / "home/personal.dat");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(append("home/personal.dat", "c\r\n", "lower/personal.dat") == 0 ? 0 : 1);
@@ -450,7 +452,7 @@ TEST_F(PosixFilesTest, TwoFirstAppendsAtOnceCopyUpOnceAndBothLand) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string after = host_.readFile("home/personal.dat");
+    const std::string after = scratch_.readFile("home/personal.dat");
     EXPECT_TRUE(after == lower + "c\r\np\r\n" || after == lower + "p\r\nc\r\n") << after;
     EXPECT_EQ(entries("home"), (std::vector<std::string>{"personal.dat"}));
   }
