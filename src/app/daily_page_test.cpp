@@ -6,8 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/run_program.h"
 #include "console/run_failure.h"
@@ -357,11 +355,11 @@ TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
     std::filesystem::path data = fresh.shareDir / "tavrin";
     fresh.writeFile(data / "Mar.dat", "S0305     Lantern bridge\r\n");
     if (c.personalIsDirectory) {
-      std::filesystem::create_directories(data / "personal.dat");
+      fresh.makeDirectories(data / "personal.dat");
     } else {
       fresh.writeFile(data / "personal.dat", "");
     }
-    for (int n = 0; n < c.deniedOpens; ++n) fresh.failures.emplace("openForReading", EACCES);
+    for (int n = 0; n < c.deniedOpens; ++n) fresh.failNext(FileCall::kOpenForReading, EACCES);
     EXPECT_EQ(runProgram(fresh), kFailedEndStatus) << c.what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << c.what;
@@ -377,7 +375,7 @@ TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
 TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
   struct Case {
     const char* file;
-    bool fifo;  // otherwise a link to /dev/zero
+    bool fifo;  // otherwise a device such as /dev/zero
     std::vector<std::string> body;
   };
   const std::vector<std::string> monthMissing = {"Data file: c:\\tavrin\\Mar.dat missing."};
@@ -387,8 +385,6 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
                         {"Mar.dat", false, monthMissing},
                         {"personal.dat", true, personalMissing},
                         {"personal.dat", false, personalMissing}};
-  // An open that waited on the FIFO would never return: fail loudly instead of hanging.
-  ::alarm(60);
   for (const Case& c : cases) {
     const std::string what = std::string(c.file) + (c.fifo ? " a FIFO" : " /dev/zero");
     FakeHost fresh;
@@ -396,12 +392,8 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
     std::filesystem::path data = fresh.shareDir / "tavrin";
     fresh.writeFile(data / "Mar.dat", "S0305     Lantern bridge\r\n");
     fresh.writeFile(data / "personal.dat", "");
-    std::filesystem::remove(data / c.file);
-    if (c.fifo) {
-      ASSERT_EQ(::mkfifo((data / c.file).c_str(), 0644), 0) << what;
-    } else {
-      std::filesystem::create_symlink("/dev/zero", data / c.file);
-    }
+    fresh.makeSpecialFile(data / c.file,
+                          c.fifo ? FakeHost::NodeKind::kFifo : FakeHost::NodeKind::kDevice);
     EXPECT_EQ(runProgram(fresh), kFailedEndStatus) << what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << what;
@@ -409,7 +401,6 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
         screenMatches(pauses[0], headerText("Friday Mar 5 , 1993", "81", "2492") + page(c.body)))
         << what;
   }
-  ::alarm(0);
 }
 
 }  // namespace

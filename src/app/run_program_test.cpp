@@ -54,7 +54,7 @@ TEST(RunProgram, TheAddModeAppendsToThePersonalFileOfTheDataHome) {
 
 TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
   FakeHost host;
-  std::filesystem::create_directories(host.currentDir / "fromtail");
+  host.makeDirectories(host.currentDir / "fromtail");
   host.env.push_back("tavrin=fromenv");
   host.args = {"add", "p=fromtail"};
   type(host, "S1225 x");
@@ -62,7 +62,7 @@ TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
   EXPECT_EQ(runProgram(host), 0);
   // The upper-cased "P=" directory finds the directory stored in lower case.
   EXPECT_EQ(host.readFile("cwd/fromtail/personal.dat"), "S1225 x\r\n");
-  EXPECT_FALSE(std::filesystem::exists(host.currentDir / "fromenv"));
+  EXPECT_FALSE(host.exists(host.currentDir / "fromenv"));
 }
 
 TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
@@ -82,27 +82,27 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   // The key wait came after the prompt was shown.
   ASSERT_FALSE(host.keyWaitImages().empty());
   EXPECT_EQ(rowText(host.keyWaitImages().back(), 24), "Hit any key to return to system");
-  EXPECT_FALSE(std::filesystem::exists(host.currentDir / "NOWHERE"));
+  EXPECT_FALSE(host.exists(host.currentDir / "NOWHERE"));
 }
 
 // A personal file that cannot be written ends in the report with the host's message; the closing
 // steps close the slot again, and that must neither retry nor complete the failed append.
 TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItWas) {
   struct Case {
-    const char* operation;
+    FileCall operation;
     int error;
     const char* message;
   };
   const Case cases[] = {
-      {"openForAppending", EACCES, "Permission denied"},
-      {"write", ENOSPC, "Disk full"},
-      {"commit", ENOSPC, "Disk full"},
+      {FileCall::kOpenForAppending, EACCES, "Permission denied"},
+      {FileCall::kWrite, ENOSPC, "Disk full"},
+      {FileCall::kCommit, ENOSPC, "Disk full"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.operation);
+    SCOPED_TRACE(fileCallName(c.operation));
     FakeHost host;
     host.writeFile("home/.local/share/tavrin/personal.dat", "B0101     Ann\r\n");
-    host.failures.emplace(c.operation, c.error);
+    host.failNext(c.operation, c.error);
     host.args = {"add"};
     type(host, "B0109 Ann");
     host.keys.push_back(keys::kEnter);
@@ -127,7 +127,7 @@ TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) 
   EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
   EXPECT_EQ(image.cursorRow, 24);
   EXPECT_EQ(screenText(image).find("Date has been added"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(host.root() / "home/.local/share/tavrin"));
+  EXPECT_FALSE(host.exists("home/.local/share/tavrin"));
   EXPECT_TRUE(host.keys.empty());
 }
 
@@ -152,7 +152,7 @@ TEST(RunProgram, TheDailyRunListsFromTheDataDirectoryForTheDay) {
     EXPECT_EQ(screenText(host.lastImage()).find(c.message) != std::string::npos, true)
         << c.message << "\n"
         << screenText(host.lastImage());
-    EXPECT_FALSE(std::filesystem::exists(host.currentDir / "tt.log"));
+    EXPECT_FALSE(host.exists(host.currentDir / "tt.log"));
   }
 }
 
@@ -163,7 +163,7 @@ TEST(RunProgram, AFullDailyRunEndsAfterTheFeaturedList) {
   host.keys = {Key::character(' '), Key::character(' ')};
   EXPECT_EQ(runProgram(host), 0);
   EXPECT_TRUE(host.keys.empty());
-  EXPECT_TRUE(std::filesystem::exists(host.currentDir / "tt.log"));
+  EXPECT_TRUE(host.exists(host.currentDir / "tt.log"));
   EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
   EXPECT_EQ(host.lastImage().cursorShape, CursorShape::kUnderline);
 }

@@ -1,7 +1,6 @@
 #include "editor/add_mode.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -136,8 +135,8 @@ TEST_F(AddModeTest, EnterAtOnceEndsTheRunWithoutTouchingAnyFile) {
   EXPECT_TRUE(allYellowOnBlue());
   EXPECT_EQ(screen_.cursorRow(), 24);
   EXPECT_EQ(screen_.cursorColumn(), 1);
-  EXPECT_FALSE(std::filesystem::exists(host_.root() / kPersonalPath));
-  EXPECT_FALSE(std::filesystem::exists(host_.root() / "home/.local/share/tavrin"));
+  EXPECT_FALSE(host_.exists(kPersonalPath));
+  EXPECT_FALSE(host_.exists("home/.local/share/tavrin"));
   EXPECT_EQ(host_.beeps, 0);
 }
 
@@ -256,7 +255,7 @@ TEST_F(AddModeTest, EscAndTypingNothingMoreIsAnEmptyLine) {
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
-  EXPECT_FALSE(std::filesystem::exists(host_.root() / kPersonalPath));
+  EXPECT_FALSE(host_.exists(kPersonalPath));
 }
 
 TEST_F(AddModeTest, ControlCBreaksOffWithoutTouchingTheFile) {
@@ -278,8 +277,8 @@ TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
   EXPECT_FALSE(failure->isBreak());
   EXPECT_EQ(failure->kind(), FailureKind::kPathNotFound);
   EXPECT_EQ(rowText(22), "B0109 Ann");  // the help and the input worked
-  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "NOWHERE"));
-  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "nowhere"));
+  EXPECT_FALSE(host_.exists(host_.currentDir / "NOWHERE"));
+  EXPECT_FALSE(host_.exists(host_.currentDir / "nowhere"));
 }
 
 TEST_F(AddModeTest, TheFirstAddCopiesUpTheLowerLayersPersonalFile) {
@@ -306,30 +305,28 @@ TEST_F(AddModeTest, LaterAddsAppendToTheDataHomesCopyAlone) {
 
 TEST_F(AddModeTest, AFileSystemWithoutLocksStillTakesTheLine) {
   host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
-  host_.failures.emplace("lock", ENOLCK);
+  host_.failNext(FileCall::kLock, ENOLCK);
   type("B0109 Bo");
   press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.failures.count("lock"), 0u) << "the lock was tried";
+  EXPECT_EQ(host_.faultsLeft(FileCall::kLock), 0) << "the lock was tried";
   EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\nB0109 Bo\r\n");
   EXPECT_EQ(rowText(23), "Date has been added to PERSONAL.DAT file.");
 }
 
 TEST_F(AddModeTest, AFifoAsThePersonalFileIsRefusedAtOnce) {
-  const std::filesystem::path personal = host_.root() / kPersonalPath;
-  std::filesystem::create_directories(personal.parent_path());
-  ASSERT_EQ(::mkfifo(personal.c_str(), 0644), 0);
+  host_.makeSpecialFile(kPersonalPath, FakeHost::NodeKind::kFifo);
   type("B0109 Bo");
   press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind(), FailureKind::kPathFileAccessError);
-  EXPECT_TRUE(std::filesystem::is_fifo(personal));
+  EXPECT_EQ(host_.kindAt(kPersonalPath), FakeHost::NodeKind::kFifo);
 }
 
 struct HostFailureCase {
   const char* name;
-  const char* operation;
+  FileCall operation;
   int error;
   FailureKind kind;
 };
@@ -339,7 +336,7 @@ class HostFailureTest : public AddModeTest,
 
 TEST_P(HostFailureTest, IsUntrappedAndShowsNoConfirmation) {
   host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
-  host_.failures.emplace(GetParam().operation, GetParam().error);
+  host_.failNext(GetParam().operation, GetParam().error);
   type("B0109 Ann");
   press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
@@ -351,9 +348,10 @@ TEST_P(HostFailureTest, IsUntrappedAndShowsNoConfirmation) {
 
 INSTANTIATE_TEST_SUITE_P(
     AddMode, HostFailureTest,
-    ::testing::Values(HostFailureCase{"OpenRefused", "openForAppending", EACCES,
+    ::testing::Values(HostFailureCase{"OpenRefused", FileCall::kOpenForAppending, EACCES,
                                       FailureKind::kPermissionDenied},
-                      HostFailureCase{"DiskFullOnClose", "commit", ENOSPC, FailureKind::kDiskFull}),
+                      HostFailureCase{"DiskFullOnClose", FileCall::kCommit, ENOSPC,
+                                      FailureKind::kDiskFull}),
     [](const ::testing::TestParamInfo<HostFailureCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "features/feature_catalogue.h"
 #include "features/feature_shown.h"
@@ -25,7 +23,7 @@ class RotationRun {
   RotationRun() { random_.seedFromTimeOfDay(12, 0, 0, 0); }
 
   void writeState(const std::string& bytes) { host.writeFile("cwd/tt.log", bytes); }
-  bool stateExists() const { return std::filesystem::exists(host.currentDir / "tt.log"); }
+  bool stateExists() const { return host.exists(host.currentDir / "tt.log"); }
   std::string state() const { return host.readFile("cwd/tt.log"); }
 
   // Runs the step; true when it ended the run normally.
@@ -119,27 +117,25 @@ TEST(RotationTest, PausesUnderTheListAndEndsInGreyOnBlack) {
 TEST(RotationTest, SelectorRunNeverOpensTheStateFileForReading) {
   RotationRun run;
   run.writeState(" 7 \r\n");
-  run.host.failures.emplace("openForReading", EACCES);
+  run.host.failNext(FileCall::kOpenForReading, EACCES);
   ASSERT_TRUE(run.run("5"));
   EXPECT_EQ(run.listShown(), 5);
-  EXPECT_EQ(run.host.failures.count("openForReading"), 1u);
+  EXPECT_EQ(run.host.faultsLeft(FileCall::kOpenForReading), 1);
   EXPECT_EQ(run.state(), " 6 \r\n");
 }
 
 TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
-  for (const char* operation : {"openForReplacing", "write", "commit"}) {
+  for (FileCall operation : {FileCall::kOpenForReplacing, FileCall::kWrite, FileCall::kCommit}) {
     for (int error : {EACCES, ENOSPC}) {
-      SCOPED_TRACE(std::string(operation) + " " + std::to_string(error));
+      SCOPED_TRACE(std::string(fileCallName(operation)) + " " + std::to_string(error));
       RotationRun run;
       run.writeState(" 5 \r\n");
-      run.host.failures.emplace(operation, error);
+      run.host.failNext(operation, error);
       ASSERT_TRUE(run.run());
       EXPECT_EQ(run.listShown(), 5);
       EXPECT_EQ(run.state(), " 5 \r\n");
       // Nothing half-written is left beside it.
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.host.currentDir),
-                              std::filesystem::directory_iterator()),
-                1);
+      EXPECT_EQ(run.host.entriesIn(run.host.currentDir).size(), 1u);
       EXPECT_FALSE(run.files.isOpen());
       EXPECT_EQ(run.screen.foreground(), 7);
     }
@@ -153,7 +149,7 @@ TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
     blamed = true;
     endRun();
   });
-  run.host.failures.emplace("openForReplacing", EACCES);
+  run.host.failNext(FileCall::kOpenForReplacing, EACCES);
   ASSERT_TRUE(run.run("3"));
   EXPECT_FALSE(blamed);
   EXPECT_EQ(run.listShown(), 3);
@@ -163,8 +159,8 @@ TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
 TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
   RotationRun run;
   // The recovery's creation and the final write both refused, as in a read-only directory.
-  run.host.failures.emplace("openForReplacing", EACCES);
-  run.host.failures.emplace("openForReplacing", EACCES);
+  run.host.failNext(FileCall::kOpenForReplacing, EACCES);
+  run.host.failNext(FileCall::kOpenForReplacing, EACCES);
   ASSERT_TRUE(run.run());
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_FALSE(run.stateExists());
@@ -172,26 +168,26 @@ TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
 
 TEST(RotationTest, RecoveryIsTriedOnceWhenTheCreatedFileStaysUnreadable) {
   RotationRun run;
-  for (int i = 0; i < 5; ++i) run.host.failures.emplace("openForReading", ENOENT);
+  for (int i = 0; i < 5; ++i) run.host.failNext(FileCall::kOpenForReading, ENOENT);
   ASSERT_TRUE(run.run());
   // The missing file is found missing by its name; the one retry after it was created is refused
   // (as when it vanishes again at once), and then it goes on with 1.
-  EXPECT_EQ(run.host.failures.count("openForReading"), 4u);
+  EXPECT_EQ(run.host.faultsLeft(FileCall::kOpenForReading), 4);
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_EQ(run.state(), " 2 \r\n");
 }
 
 TEST(RotationTest, AStateFileThatIsThereButCannotBeReadIsLeftAsItIs) {
-  for (const char* operation : {"openForReading", "read"}) {
+  for (FileCall operation : {FileCall::kOpenForReading, FileCall::kRead}) {
     for (int error : {EIO, EACCES}) {
-      SCOPED_TRACE(std::string(operation) + " " + std::to_string(error));
+      SCOPED_TRACE(std::string(fileCallName(operation)) + " " + std::to_string(error));
       RotationRun run;
       run.writeState(" 4 \r\n");
-      run.host.failures.emplace(operation, error);
+      run.host.failNext(operation, error);
       ASSERT_TRUE(run.run());
       EXPECT_EQ(run.listShown(), 1) << "the run goes on as though it held 1";
       EXPECT_EQ(run.state(), " 4 \r\n");
-      EXPECT_EQ(run.host.failures.count(operation), 0u);
+      EXPECT_EQ(run.host.faultsLeft(operation), 0);
       EXPECT_FALSE(run.files.isOpen());
     }
   }
@@ -200,28 +196,17 @@ TEST(RotationTest, AStateFileThatIsThereButCannotBeReadIsLeftAsItIs) {
 // A FIFO or a device as the state file is never opened for long, read or replaced: the run goes
 // on as though it held 1, and the node stays as it was.
 TEST(RotationTest, AFifoOrDeviceAsTheStateFileIsLeftAloneAndCountsAsOne) {
-  ::alarm(60);  // an open that waited on the FIFO would never return
   for (bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFO" : "/dev/zero");
     RotationRun run;
     const std::filesystem::path state = run.host.currentDir / "tt.log";
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(state.c_str(), 0644), 0);
-    } else {
-      std::filesystem::create_symlink("/dev/zero", state);
-    }
+    const FakeHost::NodeKind kind = fifo ? FakeHost::NodeKind::kFifo : FakeHost::NodeKind::kDevice;
+    run.host.makeSpecialFile(state, kind);
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.listShown(), 1);
-    if (fifo) {
-      EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(state)));
-    } else {
-      EXPECT_EQ(std::filesystem::read_symlink(state), "/dev/zero");
-    }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.host.currentDir),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(run.host.kindAt(state), kind);
+    EXPECT_EQ(run.host.entriesIn(run.host.currentDir).size(), 1u);
   }
-  ::alarm(0);
 }
 
 TEST(ChooseFeatureIndexTest, IntegerPartInRangeElseOne) {

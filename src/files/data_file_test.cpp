@@ -63,8 +63,10 @@ TEST_F(DataFileTest, OpensADataFileByItsExactSpellingAndFallsBackToItsLetterCase
     EXPECT_EQ(files_.readTextLine(), first);
     files_.closeDataFile();
   }
-  for (const std::string& call : host_.fileCalls) {
-    EXPECT_EQ(call.find(".dat"), std::string::npos) << "the file itself was looked up: " << call;
+  for (const auto* log : {&host_.pathsLookedUp, &host_.directoriesListed}) {
+    for (const std::string& path : *log) {
+      EXPECT_EQ(path.find(".dat"), std::string::npos) << "the file itself was looked up: " << path;
+    }
   }
 }
 
@@ -135,7 +137,7 @@ TEST_F(DataFileTest, WritingReplacesTheFileWhenItIsClosed) {
   files_.writeTextLine("");
   files_.closeDataFile();
   EXPECT_EQ(host_.readFile("cwd/tt.log"), " 12 \r\n-3 \r\na, \"b\"\t \r\n\r\n");
-  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "TT.LOG"));
+  EXPECT_FALSE(host_.exists(host_.currentDir / "TT.LOG"));
 }
 
 TEST_F(DataFileTest, OpeningForWritingEmptiesTheFile) {
@@ -167,23 +169,20 @@ TEST_F(DataFileTest, AFullDiskAtTheCloseKeepsTheOldContentAndClosesTheSlot) {
     host_.writeFile("cwd/tt.log", " 4 \r\n");
     files_.openDataFile("tt.log", mode);
     files_.writeNumberLine(5);
-    host_.failures.emplace("commit", ENOSPC);
+    host_.failNext(FileCall::kCommit, ENOSPC);
     auto failure = failureOf([&] { files_.closeDataFile(); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), FailureKind::kDiskFull);
     EXPECT_EQ(failure->location(), "closeDataFile tt.log");
     EXPECT_FALSE(files_.isOpen());
     EXPECT_EQ(host_.readFile("cwd/tt.log"), " 4 \r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host_.currentDir),
-                            std::filesystem::directory_iterator()),
-              1)
-        << "no temporary file left behind";
+    EXPECT_EQ(host_.entriesIn(host_.currentDir).size(), 1u) << "no temporary file left behind";
   }
 }
 
 TEST_F(DataFileTest, AFullDiskWhileWritingIsDiskFull) {
   files_.openDataFile("tt.log", FileMode::kWriting);
-  host_.failures.emplace("write", EDQUOT);
+  host_.failNext(FileCall::kWrite, EDQUOT);
   EXPECT_EQ(kindOf([&] { files_.writeTextLine("x"); }), FailureKind::kDiskFull);
   EXPECT_TRUE(files_.isOpen());
 }
@@ -191,7 +190,7 @@ TEST_F(DataFileTest, AFullDiskWhileWritingIsDiskFull) {
 TEST_F(DataFileTest, ADeviceIsNoDataFile) {
   // /dev/full would take an append and refuse its write; it is refused at the open instead, in
   // every mode, and the slot stays free.
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  host_.makeSpecialFile("/dev/full", FakeHost::NodeKind::kDevice);
   for (FileMode mode : {FileMode::kReading, FileMode::kWriting, FileMode::kAppending}) {
     EXPECT_EQ(kindOf([&] { files_.openDataFile("/dev/full", mode); }),
               FailureKind::kPathFileAccessError);
@@ -201,7 +200,7 @@ TEST_F(DataFileTest, ADeviceIsNoDataFile) {
 
 struct OpenErrorCase {
   const char* name;
-  const char* operation;  // the FakeHost call that fails
+  FileCall operation;  // the FakeHost call that fails
   FileMode mode;
   HostStatus error;
   FailureKind failure;
@@ -212,7 +211,7 @@ class OpenErrorTest : public DataFileTest, public ::testing::WithParamInterface<
 TEST_P(OpenErrorTest, HostErrorsBecomeTheProgramsFailures) {
   const OpenErrorCase& c = GetParam();
   host_.writeFile("cwd/f.dat", "x");
-  host_.failures.emplace(c.operation, c.error);
+  host_.failNext(c.operation, c.error);
   auto failure = failureOf([&] { files_.openDataFile("f.dat", c.mode); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind(), c.failure);
@@ -222,20 +221,20 @@ TEST_P(OpenErrorTest, HostErrorsBecomeTheProgramsFailures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Host, OpenErrorTest,
-    ::testing::Values(OpenErrorCase{"ReadAccess", "openForReading", FileMode::kReading, EACCES,
-                                    FailureKind::kPermissionDenied},
-                      OpenErrorCase{"ReadOnlyFileSystem", "openForReplacing", FileMode::kWriting,
-                                    EROFS, FailureKind::kPermissionDenied},
-                      OpenErrorCase{"AppendAccess", "openForAppending", FileMode::kAppending,
+    ::testing::Values(OpenErrorCase{"ReadAccess", FileCall::kOpenForReading, FileMode::kReading,
                                     EACCES, FailureKind::kPermissionDenied},
-                      OpenErrorCase{"TooMany", "openForReading", FileMode::kReading, EMFILE,
-                                    FailureKind::kTooManyFiles},
-                      OpenErrorCase{"DirectoryGoneWhileWriting", "openForReplacing",
+                      OpenErrorCase{"ReadOnlyFileSystem", FileCall::kOpenForReplacing,
+                                    FileMode::kWriting, EROFS, FailureKind::kPermissionDenied},
+                      OpenErrorCase{"AppendAccess", FileCall::kOpenForAppending,
+                                    FileMode::kAppending, EACCES, FailureKind::kPermissionDenied},
+                      OpenErrorCase{"TooMany", FileCall::kOpenForReading, FileMode::kReading,
+                                    EMFILE, FailureKind::kTooManyFiles},
+                      OpenErrorCase{"DirectoryGoneWhileWriting", FileCall::kOpenForReplacing,
                                     FileMode::kWriting, ENOENT, FailureKind::kPathNotFound},
-                      OpenErrorCase{"FileGoneWhileReading", "openForReading", FileMode::kReading,
-                                    ENOENT, FailureKind::kFileNotFound},
-                      OpenErrorCase{"OtherError", "openForReading", FileMode::kReading, EISDIR,
-                                    FailureKind::kPathFileAccessError}),
+                      OpenErrorCase{"FileGoneWhileReading", FileCall::kOpenForReading,
+                                    FileMode::kReading, ENOENT, FailureKind::kFileNotFound},
+                      OpenErrorCase{"OtherError", FileCall::kOpenForReading, FileMode::kReading,
+                                    EISDIR, FailureKind::kPathFileAccessError}),
     [](const ::testing::TestParamInfo<OpenErrorCase>& param) { return param.param.name; });
 
 TEST_F(DataFileTest, NameFailuresNameTheStepAndTheFile) {
@@ -246,7 +245,7 @@ TEST_F(DataFileTest, NameFailuresNameTheStepAndTheFile) {
 
   EXPECT_EQ(kindOf([&] { files_.openDataFile("nodir\\tt.log", FileMode::kWriting); }),
             FailureKind::kPathNotFound);
-  EXPECT_FALSE(std::filesystem::exists(host_.currentDir / "nodir"));
+  EXPECT_FALSE(host_.exists(host_.currentDir / "nodir"));
 }
 
 TEST_F(DataFileTest, ReadAndWriteFailuresNameTheStepAndTheOpenFile) {

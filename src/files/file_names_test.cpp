@@ -88,7 +88,7 @@ TEST_F(FileNamesTest, ReadingLooksThroughTheLayersInOrder) {
 
 TEST_F(FileNamesTest, AMissingDataDriveFileIsFileNotFoundWhenSomeLayerHasTheDirectory) {
   EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kPathNotFound);
-  fs::create_directories(host_.shareDir / "tavrin");
+  host_.makeDirectories(host_.shareDir / "tavrin");
   EXPECT_EQ(readFailureInNewRun("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
 }
 
@@ -99,8 +99,7 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
   EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("share/tavrin/Jan.dat"));
   EXPECT_EQ(names_.pathForReading("c:\\tavrin\\personal.dat"), at("share/tavrin/personal.dat"));
   const auto listed = [&](const std::string& relative) {
-    return std::count(host_.fileCalls.begin(), host_.fileCalls.end(),
-                      "listDirectory " + at(relative));
+    return std::count(host_.directoriesListed.begin(), host_.directoriesListed.end(), at(relative));
   };
   // The data home and the system layer are missing, and they are found so once.
   EXPECT_EQ(listed("home/.local/share"), 1);
@@ -118,14 +117,13 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
 
 TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
   host_.writeFile("cwd/Dir/Feb.dat", "");
-  host_.failures.emplace("listDirectory", EACCES);
+  host_.failNext(FileCall::kListDirectory, EACCES);
   // Neither missing file nor missing directory: the host decides when the file is opened.
   EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/FEB.DAT"));
   // The refusal is not kept for the run: the next look-up lists the directory and matches.
   EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/Feb.dat"));
   EXPECT_EQ(
-      std::count(host_.fileCalls.begin(), host_.fileCalls.end(), "listDirectory " + at("cwd/Dir")),
-      2);
+      std::count(host_.directoriesListed.begin(), host_.directoriesListed.end(), at("cwd/Dir")), 2);
 }
 
 TEST_F(FileNamesTest, ADirectoryTheRunMakesIsSeenByItsLaterLookUps) {
@@ -153,8 +151,8 @@ TEST_F(FileNamesTest, PartsMatchWithoutRegardToCaseAnExactMatchFirst) {
 TEST_F(FileNamesTest, WritingOnTheDataDriveCreatesTheMissingDirectoriesInTheProgramsSpelling) {
   EXPECT_EQ(names_.pathForWriting("c:\\Tavrin\\Sub\\personal.dat"),
             at("home/.local/share/Tavrin/Sub/personal.dat"));
-  EXPECT_TRUE(fs::is_directory(host_.root() / "home/.local/share/Tavrin/Sub"));
-  EXPECT_FALSE(fs::exists(host_.root() / "home/.local/share/Tavrin/Sub/personal.dat"));
+  EXPECT_TRUE(host_.kindAt("home/.local/share/Tavrin/Sub") == FakeHost::NodeKind::kDirectory);
+  EXPECT_FALSE(host_.exists("home/.local/share/Tavrin/Sub/personal.dat"));
   EXPECT_EQ(names_.pathForWriting("C:\\TAVRIN\\SUB\\x"), at("home/.local/share/Tavrin/Sub/x"));
 }
 
@@ -163,7 +161,7 @@ TEST_F(FileNamesTest, ElsewhereNothingIsCreated) {
   EXPECT_EQ(writeFailure("nodir\\tt.log"), FailureKind::kPathNotFound);
   EXPECT_EQ(readFailure("nodir\\tt.log"), FailureKind::kPathNotFound);
   EXPECT_EQ(readFailure("tt.log"), FailureKind::kFileNotFound);
-  EXPECT_FALSE(fs::exists(host_.currentDir / "nodir"));
+  EXPECT_FALSE(host_.exists(host_.currentDir / "nodir"));
   host_.writeFile("cwd/plain", "");
   EXPECT_EQ(readFailure("plain\\x"), FailureKind::kPathNotFound) << "a file is no directory";
 }

@@ -66,7 +66,7 @@ TEST_F(RunEndTest, AFailingCloseDoesNotStopTheClosingSteps) {
   host_.writeFile("cwd/tt.log", "old");
   files_.openDataFile("tt.log", FileMode::kWriting);
   files_.writeNumberLine(2);
-  host_.failures.emplace("commit", ENOSPC);
+  host_.failNext(FileCall::kCommit, ENOSPC);
   closeAfterFailure(screen_, files_);
   EXPECT_FALSE(files_.isOpen());
   EXPECT_EQ(host_.readFile("cwd/tt.log"), "old");

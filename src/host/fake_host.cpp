@@ -1,102 +1,303 @@
 #include "host/fake_host.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
-
-#include "host/posix_files.h"
+#include <climits>
+#include <cstring>
+#include <string_view>
 
 namespace tavrin {
 namespace {
 
-// Takes the first injected failure for an operation out of the table; 0 when there is none.
-HostStatus takeFailureFrom(std::multimap<std::string, HostStatus>& failures,
-                           const std::string& operation) {
-  auto found = failures.find(operation);
-  if (found == failures.end()) return 0;
-  HostStatus failure = found->second;
-  failures.erase(found);
-  return failure;
+// The longest part a directory entry can hold.
+constexpr std::size_t kLongestPart = 255;
+// An append overwrites the first byte 26 among the file's last this many bytes.
+constexpr std::size_t kAppendScanLength = 128;
+constexpr char kEndOfData = 26;
+
+// Whether a lock failure means the file system keeps no locks, which an append goes on without.
+bool meansNoLocks(HostStatus status) {
+  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
 }
 
-// A write stream whose write and commit calls can be made to fail from the test. As with the
-// real streams, a failed write leaves the stream failed: its commit gives that failure and writes
-// nothing, so the target keeps its old content.
-class FaultyWriteStream final : public WriteStream {
- public:
-  FaultyWriteStream(std::unique_ptr<WriteStream> inner,
-                    std::multimap<std::string, HostStatus>& failures)
-      : inner_(std::move(inner)), failures_(failures) {}
-  HostStatus write(std::string_view bytes) override {
-    if (failed_ != 0) return failed_;
-    if ((failed_ = takeFailureFrom(failures_, "write")) != 0) return failed_;
-    return inner_->write(bytes);
+// The parts of a path between its slashes, empty ones left out.
+std::vector<std::string> partsOf(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  HostStatus commit() override {
-    if (failed_ != 0) return failed_;
-    if (HostStatus failure = takeFailureFrom(failures_, "commit")) return failure;
-    return inner_->commit();
-  }
-
- private:
-  std::unique_ptr<WriteStream> inner_;
-  std::multimap<std::string, HostStatus>& failures_;
-  HostStatus failed_ = 0;
-};
-
-// A read stream whose reads can be made to fail from the test, as a disk fault would.
-class FaultyReadStream final : public ReadStream {
- public:
-  FaultyReadStream(std::unique_ptr<ReadStream> inner,
-                   std::multimap<std::string, HostStatus>& failures)
-      : inner_(std::move(inner)), failures_(failures) {}
-  HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    got = 0;
-    if (HostStatus failure = takeFailureFrom(failures_, "read")) return failure;
-    return inner_->read(buffer, capacity, got);
-  }
-
- private:
-  std::unique_ptr<ReadStream> inner_;
-  std::multimap<std::string, HostStatus>& failures_;
-};
-
-}  // namespace
-
-FakeHost::FakeHost() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  }
-  root_ = pattern;
-  currentDir = root_ / "cwd";
-  shareDir = root_ / "share";
-  std::filesystem::create_directories(currentDir);
-  std::filesystem::create_directories(shareDir);
-  // Keep the user's data home and the system data directories inside the sandbox too.
-  env = {"HOME=" + (root_ / "home").string(), "XDG_DATA_DIRS=" + (root_ / "xdg").string()};
+  return parts;
 }
 
-FakeHost::~FakeHost() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::filesystem::path FakeHost::writeFile(const std::filesystem::path& relative,
-                                          const std::string& bytes) {
-  std::filesystem::path path = root_ / relative;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+std::string joined(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
   return path;
 }
 
-std::string FakeHost::readFile(const std::filesystem::path& relative) const {
-  std::ifstream in(root_ / relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}  // namespace
+
+const char* fileCallName(FileCall call) {
+  switch (call) {
+    case FileCall::kLookUpPath:
+      return "lookUpPath";
+    case FileCall::kListDirectory:
+      return "listDirectory";
+    case FileCall::kMakeDirectory:
+      return "makeDirectory";
+    case FileCall::kOpenForReading:
+      return "openForReading";
+    case FileCall::kOpenForReplacing:
+      return "openForReplacing";
+    case FileCall::kOpenForAppending:
+      return "openForAppending";
+    case FileCall::kRead:
+      return "read";
+    case FileCall::kWrite:
+      return "write";
+    case FileCall::kCommit:
+      return "commit";
+    case FileCall::kLock:
+      return "lock";
+  }
+  return "?";
+}
+
+class FakeHost::FileReader final : public ReadStream {
+ public:
+  FileReader(FakeHost& host, std::string path, std::shared_ptr<const std::string> bytes)
+      : host_(host), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
+    got = 0;
+    if (HostStatus fault = host_.takeFault(FileCall::kRead, path_)) return fault;
+    got = std::min(capacity, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, got);
+    position_ += got;
+    return 0;
+  }
+
+ private:
+  FakeHost& host_;
+  std::string path_;
+  std::shared_ptr<const std::string> bytes_;
+  std::size_t position_ = 0;
+};
+
+// What a replace and an append share: the bytes are kept until commit, and a failed write leaves
+// the stream failed, so that its commit writes nothing, as the real streams do.
+class FakeHost::FileWriter : public WriteStream {
+ public:
+  FileWriter(FakeHost& host, std::string path) : host_(host), path_(std::move(path)) {}
+  HostStatus write(std::string_view bytes) override {
+    if (done_) return EBADF;
+    if (failed_ != 0) return failed_;
+    if ((failed_ = host_.takeFault(FileCall::kWrite, path_)) != 0) return failed_;
+    pending_.append(bytes);
+    return 0;
+  }
+  HostStatus commit() override {
+    if (done_) return EBADF;
+    done_ = true;
+    if (failed_ != 0) return failed_;
+    if (HostStatus fault = host_.takeFault(FileCall::kCommit, path_)) return fault;
+    return publish();
+  }
+
+ protected:
+  // Puts the pending bytes in place.
+  virtual HostStatus publish() = 0;
+
+  FakeHost& host_;
+  std::string path_;
+  std::string pending_;
+  bool done_ = false;
+
+ private:
+  HostStatus failed_ = 0;
+};
+
+// Writes into a temporary file beside the target, renamed over it on commit; a stream that goes
+// without a commit takes its temporary file with it.
+class FakeHost::FileReplacer final : public FileWriter {
+ public:
+  FileReplacer(FakeHost& host, std::string path, std::string target, std::string temporary)
+      : FileWriter(host, std::move(path)),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)) {}
+  ~FileReplacer() override { host_.nodes_.erase(temporary_); }
+
+ private:
+  HostStatus publish() override {
+    auto temporary = host_.nodes_.find(temporary_);
+    if (temporary == host_.nodes_.end()) return ENOENT;
+    *temporary->second.bytes = std::move(pending_);
+    host_.nodes_[target_] = temporary->second;
+    host_.nodes_.erase(temporary);
+    host_.renames.push_back(temporary_ + " -> " + target_);
+    return 0;
+  }
+
+  std::string target_;
+  std::string temporary_;
+};
+
+class FakeHost::FileAppender final : public FileWriter {
+ public:
+  // `locked`: a copy-up took the lock already.
+  FileAppender(FakeHost& host, std::string path, std::shared_ptr<std::string> bytes, bool locked)
+      : FileWriter(host, std::move(path)), bytes_(std::move(bytes)), locked_(locked) {}
+
+ private:
+  HostStatus publish() override {
+    if (!locked_) {
+      const HostStatus status = host_.takeFault(FileCall::kLock, path_);
+      if (status != 0 && !meansNoLocks(status)) return status;
+    }
+    std::string& file = *bytes_;
+    const std::size_t tailStart =
+        file.size() > kAppendScanLength ? file.size() - kAppendScanLength : 0;
+    const std::size_t mark = file.find(kEndOfData, tailStart);
+    // The bytes overwrite the byte 26 and what follows it, as a positioned write would.
+    const std::size_t position = mark == std::string::npos ? file.size() : mark;
+    file.replace(position, std::min(pending_.size(), file.size() - position), pending_);
+    return 0;
+  }
+
+  std::shared_ptr<std::string> bytes_;
+  bool locked_;
+};
+
+FakeHost::FakeHost() : root_("/sandbox") {
+  nodes_["/"] = Node{NodeKind::kDirectory, nullptr};
+  currentDir = root_ / "cwd";
+  shareDir = root_ / "share";
+  makeDirectories(currentDir);
+  makeDirectories(shareDir);
+  env = {"HOME=" + (root_ / "home").string(), "XDG_DATA_DIRS=" + (root_ / "xdg").string()};
+}
+
+FakeHost::~FakeHost() = default;
+
+HostStatus FakeHost::resolve(const std::string& path, std::string& canonical) const {
+  if (path.empty()) return ENOENT;
+  if (path.size() >= PATH_MAX) return ENAMETOOLONG;
+  const std::string whole = path.front() == '/' ? path : currentDir.string() + "/" + path;
+  std::vector<std::string> parts;
+  for (const std::string& part : partsOf(whole)) {
+    if (part.size() > kLongestPart) return ENAMETOOLONG;
+    const NodeKind above = kindOfCanonical(joined(parts));
+    if (above == NodeKind::kNone) return ENOENT;
+    if (above != NodeKind::kDirectory) return ENOTDIR;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != ".") {
+      parts.push_back(part);
+    }
+  }
+  canonical = joined(parts);
+  return 0;
+}
+
+std::string FakeHost::canonicalOf(const std::filesystem::path& path) const {
+  std::vector<std::string> parts;
+  for (const std::string& part : partsOf((root_ / path).string())) {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != ".") {
+      parts.push_back(part);
+    }
+  }
+  return joined(parts);
+}
+
+FakeHost::NodeKind FakeHost::kindOfCanonical(const std::string& canonical) const {
+  auto found = nodes_.find(canonical);
+  return found == nodes_.end() ? NodeKind::kNone : found->second.kind;
+}
+
+std::filesystem::path FakeHost::writeFile(const std::filesystem::path& path,
+                                          const std::string& bytes) {
+  const std::filesystem::path whole = root_ / path;
+  makeDirectories(whole.parent_path());
+  nodes_[canonicalOf(whole)] = Node{NodeKind::kFile, std::make_shared<std::string>(bytes)};
+  return whole;
+}
+
+std::string FakeHost::readFile(const std::filesystem::path& path) const {
+  auto found = nodes_.find(canonicalOf(path));
+  if (found == nodes_.end() || found->second.kind != NodeKind::kFile) return "";
+  return *found->second.bytes;
+}
+
+void FakeHost::makeDirectories(const std::filesystem::path& path) {
+  std::vector<std::string> parts;
+  for (const std::string& part : partsOf(canonicalOf(path))) {
+    parts.push_back(part);
+    nodes_.try_emplace(joined(parts), Node{NodeKind::kDirectory, nullptr});
+  }
+}
+
+void FakeHost::makeSpecialFile(const std::filesystem::path& path, NodeKind kind) {
+  const std::filesystem::path whole = root_ / path;
+  makeDirectories(whole.parent_path());
+  nodes_[canonicalOf(whole)] = Node{kind, nullptr};
+}
+
+void FakeHost::remove(const std::filesystem::path& path) {
+  const std::string canonical = canonicalOf(path);
+  nodes_.erase(canonical);
+  const std::string below = canonical + "/";
+  for (auto it = nodes_.lower_bound(below); it != nodes_.end() && it->first.starts_with(below);) {
+    it = nodes_.erase(it);
+  }
+}
+
+FakeHost::NodeKind FakeHost::kindAt(const std::filesystem::path& path) const {
+  return kindOfCanonical(canonicalOf(path));
+}
+
+std::vector<std::string> FakeHost::entriesIn(const std::filesystem::path& path) const {
+  std::vector<std::string> names;
+  const std::string canonical = canonicalOf(path);
+  if (kindOfCanonical(canonical) != NodeKind::kDirectory) return names;
+  const std::string below = canonical == "/" ? "/" : canonical + "/";
+  for (auto it = nodes_.upper_bound(below); it != nodes_.end() && it->first.starts_with(below);
+       ++it) {
+    const std::string_view name = std::string_view(it->first).substr(below.size());
+    if (name.find('/') == std::string_view::npos) names.emplace_back(name);
+  }
+  return names;
+}
+
+void FakeHost::failNext(FileCall call, HostStatus error) {
+  faults_.push_back(Fault{call, error, std::nullopt});
+}
+
+void FakeHost::failNext(FileCall call, HostStatus error, const std::filesystem::path& path) {
+  faults_.push_back(Fault{call, error, canonicalOf(path)});
+}
+
+int FakeHost::faultsLeft(FileCall call) const {
+  return static_cast<int>(std::count_if(faults_.begin(), faults_.end(),
+                                        [&](const Fault& f) { return f.call == call; }));
+}
+
+HostStatus FakeHost::takeFault(FileCall call, const std::string& path) {
+  // A fault's path and the call's are compared as written out from the current directory.
+  const std::string canonical = canonicalOf(std::filesystem::path("/") / currentDir / path);
+  auto fits = [&](const Fault& fault) {
+    return fault.call == call && (!fault.path || *fault.path == canonical);
+  };
+  auto found = std::find_if(faults_.begin(), faults_.end(), fits);
+  if (found == faults_.end()) return 0;
+  const HostStatus error = found->error;
+  faults_.erase(found);
+  return error;
 }
 
 const ScreenImage& FakeHost::lastImage() const {
@@ -137,59 +338,6 @@ void FakeHost::discardTypeahead() { keys.clear(); }
 
 void FakeHost::pause(std::chrono::milliseconds) { ++pauses; }
 
-HostStatus FakeHost::takeFailure(const std::string& operation) {
-  return takeFailureFrom(failures, operation);
-}
-
-HostStatus FakeHost::lookUpPath(const std::string& path, bool& isDirectory) {
-  fileCalls.push_back("lookUpPath " + path);
-  if (HostStatus failure = takeFailure("lookUpPath")) return failure;
-  return posix_files::lookUpPath(path, isDirectory);
-}
-
-HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
-  fileCalls.push_back("listDirectory " + path);
-  if (HostStatus failure = takeFailure("listDirectory")) return failure;
-  return posix_files::listDirectory(path, names);
-}
-
-HostStatus FakeHost::makeDirectory(const std::string& path) {
-  if (HostStatus failure = takeFailure("makeDirectory")) return failure;
-  return posix_files::makeDirectory(path);
-}
-
-HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
-  if (HostStatus failure = takeFailure("openForReading")) return failure;
-  std::unique_ptr<ReadStream> inner;
-  if (HostStatus status = posix_files::openForReading(path, inner)) return status;
-  stream = std::make_unique<FaultyReadStream>(std::move(inner), failures);
-  return 0;
-}
-
-HostStatus FakeHost::openForReplacing(const std::string& path,
-                                      std::unique_ptr<WriteStream>& stream) {
-  if (HostStatus failure = takeFailure("openForReplacing")) return failure;
-  std::unique_ptr<WriteStream> inner;
-  if (HostStatus status = posix_files::openForReplacing(path, inner)) return status;
-  stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
-  return 0;
-}
-
-HostStatus FakeHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
-                                      std::unique_ptr<WriteStream>& stream) {
-  if (HostStatus failure = takeFailure("openForAppending")) return failure;
-  std::unique_ptr<WriteStream> inner;
-  auto lock = [this](int fd) {
-    if (HostStatus failure = takeFailure("lock")) return failure;
-    return posix_files::lockExclusive(fd);
-  };
-  if (HostStatus status = posix_files::openForAppending(path, copyUpFrom, inner, lock)) {
-    return status;
-  }
-  stream = std::make_unique<FaultyWriteStream>(std::move(inner), failures);
-  return 0;
-}
-
 WholeLine FakeHost::readWholeLine(std::string& line) {
   line.clear();
   if (lines.empty()) return WholeLine::kRead;
@@ -198,6 +346,109 @@ WholeLine FakeHost::readWholeLine(std::string& line) {
   if (next.size() > kLongestTypedLine) return WholeLine::kTooLong;
   line = std::move(next);
   return WholeLine::kRead;
+}
+
+HostStatus FakeHost::lookUpPath(const std::string& path, bool& isDirectory) {
+  isDirectory = false;
+  pathsLookedUp.push_back(path);
+  if (HostStatus fault = takeFault(FileCall::kLookUpPath, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  const NodeKind kind = kindOfCanonical(canonical);
+  if (kind == NodeKind::kNone) return ENOENT;
+  isDirectory = kind == NodeKind::kDirectory;
+  return 0;
+}
+
+HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  directoriesListed.push_back(path);
+  if (HostStatus fault = takeFault(FileCall::kListDirectory, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  const NodeKind kind = kindOfCanonical(canonical);
+  if (kind == NodeKind::kNone) return ENOENT;
+  if (kind != NodeKind::kDirectory) return ENOTDIR;
+  names = entriesIn(canonical);
+  return 0;
+}
+
+HostStatus FakeHost::makeDirectory(const std::string& path) {
+  if (HostStatus fault = takeFault(FileCall::kMakeDirectory, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  if (kindOfCanonical(canonical) != NodeKind::kNone) return EEXIST;
+  nodes_[canonical] = Node{NodeKind::kDirectory, nullptr};
+  pathsCreated.push_back(path);
+  return 0;
+}
+
+HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
+  filesOpened.push_back(path);
+  if (HostStatus fault = takeFault(FileCall::kOpenForReading, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  auto found = nodes_.find(canonical);
+  if (found == nodes_.end()) return ENOENT;
+  if (found->second.kind == NodeKind::kDirectory) return EISDIR;
+  if (found->second.kind != NodeKind::kFile) return kNotARegularFile;
+  stream = std::make_unique<FileReader>(*this, path, found->second.bytes);
+  return 0;
+}
+
+HostStatus FakeHost::openForReplacing(const std::string& path,
+                                      std::unique_ptr<WriteStream>& stream) {
+  filesOpened.push_back(path);
+  if (HostStatus fault = takeFault(FileCall::kOpenForReplacing, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  const NodeKind kind = kindOfCanonical(canonical);
+  if (kind == NodeKind::kDirectory) return EISDIR;
+  if (kind != NodeKind::kNone && kind != NodeKind::kFile) return kNotARegularFile;
+  if (canonical == "/") return EISDIR;
+  const std::size_t slash = canonical.find_last_of('/');
+  const std::string temporary = canonical.substr(0, slash + 1) + "." + canonical.substr(slash + 1) +
+                                "." + std::to_string(++temporariesMade_) + ".tmp";
+  nodes_[temporary] = Node{NodeKind::kFile, std::make_shared<std::string>()};
+  pathsCreated.push_back(temporary);
+  stream = std::make_unique<FileReplacer>(*this, path, canonical, temporary);
+  return 0;
+}
+
+HostStatus FakeHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
+                                      std::unique_ptr<WriteStream>& stream) {
+  filesOpened.push_back(path);
+  if (HostStatus fault = takeFault(FileCall::kOpenForAppending, path)) return fault;
+  std::string canonical;
+  if (HostStatus status = resolve(path, canonical)) return status;
+  auto existing = nodes_.find(canonical);
+  if (existing != nodes_.end()) {
+    if (existing->second.kind == NodeKind::kDirectory) return EISDIR;
+    if (existing->second.kind != NodeKind::kFile) return kNotARegularFile;
+    stream = std::make_unique<FileAppender>(*this, path, existing->second.bytes, false);
+    return 0;
+  }
+  // A missing file starts as a copy of the lower layer's, when there is one, made under the lock.
+  auto bytes = std::make_shared<std::string>();
+  bool locked = false;
+  std::string source;
+  if (!copyUpFrom.empty()) {
+    if (HostStatus status = resolve(copyUpFrom, source); status != 0 && status != ENOENT) {
+      return status;
+    }
+  }
+  if (auto lower = nodes_.find(source); !source.empty() && lower != nodes_.end()) {
+    if (lower->second.kind == NodeKind::kDirectory) return EISDIR;
+    if (lower->second.kind != NodeKind::kFile) return kNotARegularFile;
+    const HostStatus lock = takeFault(FileCall::kLock, path);
+    if (lock != 0 && !meansNoLocks(lock)) return lock;
+    locked = lock == 0;
+    *bytes = *lower->second.bytes;
+  }
+  nodes_[canonical] = Node{NodeKind::kFile, bytes};
+  pathsCreated.push_back(path);
+  stream = std::make_unique<FileAppender>(*this, path, bytes, locked);
+  return 0;
 }
 
 }  // namespace tavrin

@@ -3,6 +3,8 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,31 @@
 
 namespace tavrin {
 
-// A host for tests: a fixed clock, a scripted key queue, arguments and environment as set, files
-// on the real file system below a temporary directory that the fake creates and removes, and
-// every image the program presented, kept for the test to compare.
+// A file call of the host that a test can make fail.
+enum class FileCall {
+  kLookUpPath,
+  kListDirectory,
+  kMakeDirectory,
+  kOpenForReading,
+  kOpenForReplacing,
+  kOpenForAppending,
+  kRead,    // a read of a stream that openForReading gave
+  kWrite,   // a write of a stream that a replace or an append gave
+  kCommit,  // the commit of such a stream
+  kLock,    // an append's advisory lock
+};
+
+// The name of a file call, for a test's messages: "openForReading", "lock".
+const char* fileCallName(FileCall call);
+
+// A host for tests: a fixed clock, a scripted key queue, arguments and environment as set, a file
+// system held in memory, faults injected into its calls, and a log of what the program did: every
+// image it presented and every path it looked up, listed, opened, created and renamed.
 class FakeHost final : public Host {
  public:
+  // What stands at a path of the fake's file system.
+  enum class NodeKind { kNone, kFile, kDirectory, kFifo, kDevice };
+
   FakeHost();
   ~FakeHost() override;
   FakeHost(const FakeHost&) = delete;
@@ -34,21 +56,42 @@ class FakeHost final : public Host {
   // out); a line over 255 characters is refused as too long.
   bool readsLinesWhole = false;
   std::deque<std::string> lines;
-  // Each next call of the named file operation ("lookUpPath", "listDirectory", "makeDirectory",
-  // "openForReading", "openForReplacing", "openForAppending", "read", "write", "commit", and
-  // "lock", an append's advisory lock) fails with the given errno, once per entry.
-  std::multimap<std::string, HostStatus> failures;
 
-  // The temporary directory standing for the whole file system the test uses.
+  // The directory that holds everything a test puts in the file system: the data home, the
+  // system layer, the installed share directory and the current directory lie below it.
   const std::filesystem::path& root() const { return root_; }
-  // The current directory (default: root()/cwd, created) and the installed share directory
-  // (default: root()/share, created).
+  // The current directory (default: root()/cwd) and the installed share directory (default:
+  // root()/share), both there to begin with. A relative path of the program starts at
+  // currentDir, or at "/" when it is empty.
   std::filesystem::path currentDir;
   std::filesystem::path shareDir;
-  // Writes a file below root(), creating its directories. Returns its path.
-  std::filesystem::path writeFile(const std::filesystem::path& relative, const std::string& bytes);
-  // Reads a file below root(); empty when missing.
-  std::string readFile(const std::filesystem::path& relative) const;
+
+  // The file system as the test sees it, below the program's calls: nothing here is logged or
+  // fails. A relative path lies below root().
+  // Puts a file with `bytes` at a path, in place of what was there, making its directories.
+  // Returns its path.
+  std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes);
+  // The bytes of the file at a path; empty when no file is there.
+  std::string readFile(const std::filesystem::path& path) const;
+  // Makes a directory and every missing one above it.
+  void makeDirectories(const std::filesystem::path& path);
+  // Puts a FIFO or a device at a path, making its directories.
+  void makeSpecialFile(const std::filesystem::path& path, NodeKind kind);
+  // Removes what is at a path, with everything below it.
+  void remove(const std::filesystem::path& path);
+  // What is at a path.
+  NodeKind kindAt(const std::filesystem::path& path) const;
+  bool exists(const std::filesystem::path& path) const { return kindAt(path) != NodeKind::kNone; }
+  // The names in a directory, sorted; empty when no directory is there.
+  std::vector<std::string> entriesIn(const std::filesystem::path& path) const;
+
+  // Makes the next call of `call` fail with the errno `error`, once; each call takes the first
+  // fault that fits it. The path-bound form fits only a call on that path (a stream's calls are
+  // on the path it was opened with).
+  void failNext(FileCall call, HostStatus error);
+  void failNext(FileCall call, HostStatus error, const std::filesystem::path& path);
+  // How many faults injected for `call` have not fired yet.
+  int faultsLeft(FileCall call) const;
 
   // What the program did.
   struct Frame {
@@ -57,9 +100,16 @@ class FakeHost final : public Host {
   };
   std::vector<Frame> frames;
   int beeps = 0;
-  // Every look-up and listing, in order, as "lookUpPath <path>" or "listDirectory <path>".
-  std::vector<std::string> fileCalls;
   int pauses = 0;
+  // The paths of the file calls, in order, as the program gave them; a failed call is logged
+  // too. Opened: for reading, replacing or appending. Created: each directory made and each file
+  // that came into being (a replacement's temporary file, a file an append made).
+  std::vector<std::string> pathsLookedUp;
+  std::vector<std::string> directoriesListed;
+  std::vector<std::string> filesOpened;
+  std::vector<std::string> pathsCreated;
+  // Each rename, as "from -> to": a replacement's temporary file put in its target's place.
+  std::vector<std::string> renames;
   // The last image presented; a blank default image before any.
   const ScreenImage& lastImage() const;
   // The images presented before key waits, in order (readLine frames left out).
@@ -89,10 +139,37 @@ class FakeHost final : public Host {
                               std::unique_ptr<WriteStream>& stream) override;
 
  private:
-  // The injected failure for an operation, or 0.
-  HostStatus takeFailure(const std::string& operation);
+  class FileReader;
+  class FileWriter;
+  class FileReplacer;
+  class FileAppender;
+
+  // One entry of the file system; a file's bytes are shared with the streams open on it, as an
+  // open file keeps its content when another is renamed over its name.
+  struct Node {
+    NodeKind kind = NodeKind::kNone;
+    std::shared_ptr<std::string> bytes;
+  };
+  struct Fault {
+    FileCall call;
+    HostStatus error;
+    std::optional<std::string> path;  // canonical; none: any path
+  };
+
+  // The canonical path `path` names ("/a/b"), as the host would walk it from the current
+  // directory: ENOENT or ENOTDIR when a directory on the way is missing or no directory,
+  // ENAMETOOLONG for a path or part too long to hold.
+  HostStatus resolve(const std::string& path, std::string& canonical) const;
+  // The same without looking at what is there, for the test's own paths.
+  std::string canonicalOf(const std::filesystem::path& path) const;
+  NodeKind kindOfCanonical(const std::string& canonical) const;
+  // Takes the first fault that fits a call on `path` out of the list; 0 when none does.
+  HostStatus takeFault(FileCall call, const std::string& path);
 
   std::filesystem::path root_;
+  std::map<std::string, Node> nodes_;
+  std::vector<Fault> faults_;
+  int temporariesMade_ = 0;
 };
 
 }  // namespace tavrin

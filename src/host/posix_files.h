@@ -7,8 +7,8 @@
 
 #include "host/host.h"
 
-// The file half of the host, shared by PosixHost and by FakeHost (whose files live in a temporary
-// directory). Each call has the contract of the Host member of the same name.
+// PosixHost's file half, apart so that its tests can call it on a scratch directory. Each call
+// has the contract of the Host member of the same name.
 namespace tavrin::posix_files {
 
 HostStatus lookUpPath(const std::string& path, bool& isDirectory);
