@@ -25,7 +25,9 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "host/fake_host.h"
+#include "host/host.h"
+#include "host/posix_files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -68,6 +70,43 @@ namespace {
 
 constexpr int kDayLines = 5;
 
+// A host whose files are the real ones, read as a run reads them, and whose terminal shows
+// nothing: the listing's cost is its reading and selecting, not a fake's copying.
+class DiskHost final : public Host {
+ public:
+  LocalDateTime now() override { return {1993, 3, 5, 12, 0, 0, 0}; }
+  std::vector<std::string> arguments() override { return {}; }
+  std::vector<std::string> environment() override { return {}; }
+  std::string currentDirectory() override { return "/"; }
+  std::string installedShareDirectory() override { return ""; }
+  void present(const ScreenImage&, PresentReason) override {}
+  void beep() override {}
+  std::optional<Key> pollKey() override { return std::nullopt; }
+  std::optional<Key> waitKey() override { return std::nullopt; }
+  void discardTypeahead() override {}
+  void pause(std::chrono::milliseconds) override {}
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
+    return posix_files::lookUpPath(path, isDirectory);
+  }
+  HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return posix_files::listDirectory(path, names);
+  }
+  HostStatus makeDirectory(const std::string& path) override {
+    return posix_files::makeDirectory(path);
+  }
+  HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override {
+    return posix_files::openForReading(path, stream);
+  }
+  HostStatus openForReplacing(const std::string& path,
+                              std::unique_ptr<WriteStream>& stream) override {
+    return posix_files::openForReplacing(path, stream);
+  }
+  HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
+                              std::unique_ptr<WriteStream>& stream) override {
+    return posix_files::openForAppending(path, copyUpFrom, stream);
+  }
+};
+
 // One sandbox for the whole run, holding a month file of each size the benchmarks ask for.
 class Sandbox {
  public:
@@ -76,7 +115,7 @@ class Sandbox {
   std::string dataDirFor(int lines) {
     auto found = dirs_.find(lines);
     if (found != dirs_.end()) return found->second;
-    std::filesystem::path dir = host_.root() / ("data" + std::to_string(lines));
+    std::filesystem::path dir = scratch_.root() / ("data" + std::to_string(lines));
     std::filesystem::create_directories(dir);
     std::ofstream out(dir / "Mar.dat", std::ios::binary);
     char line[64];
@@ -94,12 +133,13 @@ class Sandbox {
     return dataDir;
   }
   std::filesystem::path monthFile(int lines) {
-    return host_.root() / ("data" + std::to_string(lines)) / "Mar.dat";
+    return scratch_.root() / ("data" + std::to_string(lines)) / "Mar.dat";
   }
-  FakeHost& host() { return host_; }
+  Host& host() { return host_; }
 
  private:
-  FakeHost host_;
+  testing::ScratchDirectory scratch_;
+  DiskHost host_;
   std::map<int, std::string> dirs_;
 };
 
@@ -118,12 +158,11 @@ long maxResidentKilobytes() {
 void BM_ShowDayLines(benchmark::State& state) {
   int lines = static_cast<int>(state.range(0));
   std::string dataDir = sandbox().dataDirFor(lines);
-  FakeHost& host = sandbox().host();
+  Host& host = sandbox().host();
   CalendarTables tables = loadCalendarTables();
   TodayDate today = readTodayDate("03-05-1993");
   std::size_t peakAbove = 0;
   for (auto _ : state) {
-    host.frames.clear();
     ConsoleScreen screen(host);
     ErrorTrap trap;
     FileNames names(host);
