@@ -14,7 +14,7 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "host/fake_host.h"
+#include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {
@@ -47,7 +47,7 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
 }
 
 // The listing step on a screen prepared as the header leaves it: colour 14 on 1, row 10.
-class ShowDayLinesTest : public ::testing::Test {
+class ShowDayLinesTest : public testing::FakeRunTest {
  protected:
   ShowDayLinesTest() {
     screen.setColors(14, 1);
@@ -74,11 +74,6 @@ class ShowDayLinesTest : public ::testing::Test {
     return false;
   }
 
-  FakeHost host;
-  ConsoleScreen screen{host};
-  ErrorTrap trap;
-  FileNames names{host};
-  DataFile files{host, trap, names};
   CalendarTables tables = loadCalendarTables();
 };
 

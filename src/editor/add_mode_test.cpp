@@ -13,7 +13,7 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "host/fake_host.h"
+#include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"
 
@@ -91,22 +91,22 @@ Date has been added to PERSONAL.DAT file.
 )";
 
 // The add mode as start-up hands it the screen: cleared in yellow on blue, cursor at the top left.
-class AddModeTest : public ::testing::Test {
+class AddModeTest : public testing::FakeRunTest {
  protected:
-  AddModeTest() : names_(host_), files_(host_, trap_, names_), screen_(host_) {
-    screen_.setColors(14, 1);
-    screen_.clearScreen();
+  AddModeTest() {
+    screen.setColors(14, 1);
+    screen.clearScreen();
   }
 
   void type(const std::string& text) {
     for (const Key& key : testing::typedKeys(text)) press(key);
   }
-  void press(const Key& key) { host_.keys.push_back(key); }
+  void press(const Key& key) { host.keys.push_back(key); }
 
   // Runs the add mode to its end; gives the untrapped failure it stopped with, if any.
   std::optional<UntrappedFailure> run(const std::string& dataDir = kDefaultDir) {
     try {
-      runAddMode(screen_, files_, dataDir);
+      runAddMode(screen, files, dataDir);
     } catch (const RunEnded&) {
       return std::nullopt;
     } catch (const UntrappedFailure& failure) {
@@ -117,46 +117,40 @@ class AddModeTest : public ::testing::Test {
   }
 
   // The characters of one row, trailing blanks left out.
-  std::string rowText(int row) const { return testing::rowText(screen_.image(), row); }
+  std::string rowText(int row) const { return testing::rowText(screen.image(), row); }
 
-  bool allYellowOnBlue() const { return coloursMatch(screen_.image(), "", {{'y', {14, 1}}}, 'y'); }
-
-  FakeHost host_;
-  ErrorTrap trap_;
-  FileNames names_;
-  DataFile files_;
-  ConsoleScreen screen_;
+  bool allYellowOnBlue() const { return coloursMatch(screen.image(), "", {{'y', {14, 1}}}, 'y'); }
 };
 
 TEST_F(AddModeTest, EnterAtOnceEndsTheRunWithoutTouchingAnyFile) {
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
+  EXPECT_TRUE(screenMatches(screen.image(), kScreenAfterEmptyLine));
   EXPECT_TRUE(allYellowOnBlue());
-  EXPECT_EQ(screen_.cursorRow(), 24);
-  EXPECT_EQ(screen_.cursorColumn(), 1);
-  EXPECT_FALSE(host_.exists(kPersonalPath));
-  EXPECT_FALSE(host_.exists("home/.local/share/tavrin"));
-  EXPECT_EQ(host_.beeps, 0);
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_FALSE(host.exists(kPersonalPath));
+  EXPECT_FALSE(host.exists("home/.local/share/tavrin"));
+  EXPECT_EQ(host.beeps, 0);
 }
 
 TEST_F(AddModeTest, EnterAtOnceLeavesAnExistingPersonalFileAlone) {
-  host_.writeFile(kPersonalPath, "B0101     Old\r\n\x1a");
+  host.writeFile(kPersonalPath, "B0101     Old\r\n\x1a");
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Old\r\n\x1a");
+  EXPECT_EQ(host.readFile(kPersonalPath), "B0101     Old\r\n\x1a");
 }
 
 TEST_F(AddModeTest, TheExampleLineIsAddedAndConfirmed) {
   type("B01091985 Uncle George!");
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B01091985 Uncle George!\r\n");
-  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterExampleLine));
+  EXPECT_EQ(host.readFile(kPersonalPath), "B01091985 Uncle George!\r\n");
+  EXPECT_TRUE(screenMatches(screen.image(), kScreenAfterExampleLine));
   EXPECT_TRUE(allYellowOnBlue());
-  EXPECT_EQ(screen_.cursorRow(), 24);
-  EXPECT_EQ(screen_.cursorColumn(), 1);
-  EXPECT_FALSE(files_.isOpen());
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_FALSE(files.isOpen());
 }
 
 struct AppendCase {
@@ -170,11 +164,11 @@ class AppendTest : public AddModeTest, public ::testing::WithParamInterface<Appe
 
 TEST_P(AppendTest, AppendsTheLineExactlyAsTyped) {
   const AppendCase& c = GetParam();
-  if (c.before != "-") host_.writeFile(kPersonalPath, c.before);
+  if (c.before != "-") host.writeFile(kPersonalPath, c.before);
   type(c.typed);
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), c.after);
+  EXPECT_EQ(host.readFile(kPersonalPath), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +201,7 @@ TEST_P(EditTest, TheEditedLineIsAppended) {
   for (const Key& key : GetParam().keys) press(key);
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), GetParam().appended + "\r\n");
+  EXPECT_EQ(host.readFile(kPersonalPath), GetParam().appended + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,19 +248,19 @@ TEST_F(AddModeTest, EscAndTypingNothingMoreIsAnEmptyLine) {
   press(keys::kEscape);
   press(keys::kEnter);
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_TRUE(screenMatches(screen_.image(), kScreenAfterEmptyLine));
-  EXPECT_FALSE(host_.exists(kPersonalPath));
+  EXPECT_TRUE(screenMatches(screen.image(), kScreenAfterEmptyLine));
+  EXPECT_FALSE(host.exists(kPersonalPath));
 }
 
 TEST_F(AddModeTest, ControlCBreaksOffWithoutTouchingTheFile) {
-  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  host.writeFile(kPersonalPath, "B0101     Ann\r\n");
   type("B0109");
   press(keys::kControlC);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->isBreak());
   EXPECT_EQ(rowText(23), "B0109*Break*");
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\n");
+  EXPECT_EQ(host.readFile(kPersonalPath), "B0101     Ann\r\n");
 }
 
 TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
@@ -277,51 +271,51 @@ TEST_F(AddModeTest, AMissingDirectoryIsPathNotFoundAfterTheLine) {
   EXPECT_FALSE(failure->isBreak());
   EXPECT_EQ(failure->kind(), FailureKind::kPathNotFound);
   EXPECT_EQ(rowText(22), "B0109 Ann");  // the help and the input worked
-  EXPECT_FALSE(host_.exists(host_.currentDir / "NOWHERE"));
-  EXPECT_FALSE(host_.exists(host_.currentDir / "nowhere"));
+  EXPECT_FALSE(host.exists(host.currentDir / "NOWHERE"));
+  EXPECT_FALSE(host.exists(host.currentDir / "nowhere"));
 }
 
 TEST_F(AddModeTest, TheFirstAddCopiesUpTheLowerLayersPersonalFile) {
   // The data home has no personal file yet; the system data directory has the user's dates.
   const std::string lower = "B0101     Ann\r\nS0202     Moved\r\n";
-  host_.writeFile("xdg/tavrin/personal.dat", lower);
-  host_.writeFile("share/tavrin/personal.dat", "");
+  host.writeFile("xdg/tavrin/personal.dat", lower);
+  host.writeFile("share/tavrin/personal.dat", "");
   type("B0109 Bo");
   press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), lower + "B0109 Bo\r\n");
-  EXPECT_EQ(host_.readFile("xdg/tavrin/personal.dat"), lower) << "the lower layer stays as it was";
+  EXPECT_EQ(host.readFile(kPersonalPath), lower + "B0109 Bo\r\n");
+  EXPECT_EQ(host.readFile("xdg/tavrin/personal.dat"), lower) << "the lower layer stays as it was";
   EXPECT_EQ(rowText(23), "Date has been added to PERSONAL.DAT file.");
 }
 
 TEST_F(AddModeTest, LaterAddsAppendToTheDataHomesCopyAlone) {
-  host_.writeFile("xdg/tavrin/personal.dat", "B0101     Ann\r\n");
-  host_.writeFile(kPersonalPath, "B0303     Cy\r\n");
+  host.writeFile("xdg/tavrin/personal.dat", "B0101     Ann\r\n");
+  host.writeFile(kPersonalPath, "B0303     Cy\r\n");
   type("B0109 Bo");
   press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B0303     Cy\r\nB0109 Bo\r\n");
+  EXPECT_EQ(host.readFile(kPersonalPath), "B0303     Cy\r\nB0109 Bo\r\n");
 }
 
 TEST_F(AddModeTest, AFileSystemWithoutLocksStillTakesTheLine) {
-  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
-  host_.failNext(FileCall::kLock, ENOLCK);
+  host.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  host.failNext(FileCall::kLock, ENOLCK);
   type("B0109 Bo");
   press(keys::kEnter);
   ASSERT_EQ(run(), std::nullopt);
-  EXPECT_EQ(host_.faultsLeft(FileCall::kLock), 0) << "the lock was tried";
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\nB0109 Bo\r\n");
+  EXPECT_EQ(host.faultsLeft(FileCall::kLock), 0) << "the lock was tried";
+  EXPECT_EQ(host.readFile(kPersonalPath), "B0101     Ann\r\nB0109 Bo\r\n");
   EXPECT_EQ(rowText(23), "Date has been added to PERSONAL.DAT file.");
 }
 
 TEST_F(AddModeTest, AFifoAsThePersonalFileIsRefusedAtOnce) {
-  host_.makeSpecialFile(kPersonalPath, FakeHost::NodeKind::kFifo);
+  host.makeSpecialFile(kPersonalPath, FakeHost::NodeKind::kFifo);
   type("B0109 Bo");
   press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind(), FailureKind::kPathFileAccessError);
-  EXPECT_EQ(host_.kindAt(kPersonalPath), FakeHost::NodeKind::kFifo);
+  EXPECT_EQ(host.kindAt(kPersonalPath), FakeHost::NodeKind::kFifo);
 }
 
 struct HostFailureCase {
@@ -335,15 +329,15 @@ class HostFailureTest : public AddModeTest,
                         public ::testing::WithParamInterface<HostFailureCase> {};
 
 TEST_P(HostFailureTest, IsUntrappedAndShowsNoConfirmation) {
-  host_.writeFile(kPersonalPath, "B0101     Ann\r\n");
-  host_.failNext(GetParam().operation, GetParam().error);
+  host.writeFile(kPersonalPath, "B0101     Ann\r\n");
+  host.failNext(GetParam().operation, GetParam().error);
   type("B0109 Ann");
   press(keys::kEnter);
   const std::optional<UntrappedFailure> failure = run();
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind(), GetParam().kind);
-  EXPECT_EQ(host_.readFile(kPersonalPath), "B0101     Ann\r\n");
-  EXPECT_EQ(screenText(screen_.image()).find("Date has been added"), std::string::npos);
+  EXPECT_EQ(host.readFile(kPersonalPath), "B0101     Ann\r\n");
+  EXPECT_EQ(screenText(screen.image()).find("Date has been added"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,14 +11,14 @@
 #include "features/feature_catalogue.h"
 #include "features/feature_shown.h"
 #include "files/run_end.h"
-#include "host/fake_host.h"
+#include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {
 namespace {
 
 // The closing step on a fake host, with the generator seeded at noon as start-up would.
-class RotationRun {
+class RotationRun : public testing::FakeRun {
  public:
   RotationRun() { random_.seedFromTimeOfDay(12, 0, 0, 0); }
 
@@ -40,12 +40,6 @@ class RotationRun {
     const auto images = host.keyWaitImages();
     return images.empty() ? -1 : testing::featureShownOn(images.back());
   }
-
-  FakeHost host;
-  ConsoleScreen screen{host};
-  ErrorTrap trap;
-  FileNames names{host};
-  DataFile files{host, trap, names};
 
  private:
   RandomGenerator random_;

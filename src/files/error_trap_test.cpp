@@ -6,7 +6,7 @@
 
 #include "files/data_file.h"
 #include "files/run_end.h"
-#include "host/fake_host.h"
+#include "tests/support/fake_run.h"
 
 namespace tavrin {
 namespace {
@@ -99,45 +99,39 @@ TEST(ErrorTrapTest, AHandlerThatRethrowsIsUntrappedAndEndRunUnwinds) {
   EXPECT_TRUE(doneBeforeFailing);
 }
 
-class TrapWithFilesTest : public ::testing::Test {
- protected:
-  FakeHost host_;
-  ErrorTrap trap_;
-  FileNames names_{host_};
-  DataFile files_{host_, trap_, names_};
-};
+using TrapWithFilesTest = testing::FakeRunTest;
 
 TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
   int handled = 0;
-  trap_.armErrorTrap([&](const FileError& error) {
+  trap.armErrorTrap([&](const FileError& error) {
     EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
     ++handled;
-    files_.openDataFile("tt.log", FileMode::kWriting);
-    files_.writeNumberLine(1);
-    files_.closeDataFile();
+    files.openDataFile("tt.log", FileMode::kWriting);
+    files.writeNumberLine(1);
+    files.closeDataFile();
   });
-  files_.openDataFile("tt.log", FileMode::kReading);
-  EXPECT_EQ(files_.readTextItem(), "1");
-  files_.closeDataFile();
+  files.openDataFile("tt.log", FileMode::kReading);
+  EXPECT_EQ(files.readTextItem(), "1");
+  files.closeDataFile();
   EXPECT_EQ(handled, 1);
-  EXPECT_EQ(host_.readFile("cwd/tt.log"), " 1 \r\n");
+  EXPECT_EQ(host.readFile("cwd/tt.log"), " 1 \r\n");
 }
 
 TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) {
-  host_.writeFile("cwd/tt.log", "");
-  trap_.armErrorTrap([&](const FileError& error) {
+  host.writeFile("cwd/tt.log", "");
+  trap.armErrorTrap([&](const FileError& error) {
     EXPECT_EQ(error.kind(), FailureKind::kInputPastEndOfFile);
-    files_.openDataFile("tt.log", FileMode::kWriting);
+    files.openDataFile("tt.log", FileMode::kWriting);
   });
-  files_.openDataFile("tt.log", FileMode::kReading);
+  files.openDataFile("tt.log", FileMode::kReading);
   try {
-    files_.readTextItem();
+    files.readTextItem();
     FAIL() << "no failure";
   } catch (const UntrappedFailure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::kFileAlreadyOpen);
     EXPECT_EQ(failure.location(), "openDataFile tt.log");
   }
-  EXPECT_TRUE(files_.isOpen()) << "the file opened before the failure stays open";
+  EXPECT_TRUE(files.isOpen()) << "the file opened before the failure stays open";
 }
 
 }  // namespace

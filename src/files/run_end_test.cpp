@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "host/fake_host.h"
+#include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {
@@ -12,65 +12,59 @@ namespace {
 
 using testing::screenMatches;
 
-class RunEndTest : public ::testing::Test {
+class RunEndTest : public testing::FakeRunTest {
  protected:
-  RunEndTest() { screen_.writeText("Some text", ConsoleScreen::Ending::kNone); }
-
-  FakeHost host_;
-  ErrorTrap trap_;
-  FileNames names_{host_};
-  DataFile files_{host_, trap_, names_};
-  ConsoleScreen screen_{host_};
+  RunEndTest() { screen.writeText("Some text", ConsoleScreen::Ending::kNone); }
 };
 
 TEST_F(RunEndTest, TheReportShowsTheMessageAndWhereThenWaitsForOneFreshKey) {
-  files_.openDataFile("tt.log", FileMode::kWriting);
-  files_.writeNumberLine(2);
-  host_.keys = {
+  files.openDataFile("tt.log", FileMode::kWriting);
+  files.writeNumberLine(2);
+  host.keys = {
       Key::character('a'),
       Key::character('b')};  // typed before the report: discarded, never taken as its answer
   reportUntrappedFailure(
-      screen_, files_,
+      screen, files,
       UntrappedFailure(FileError(FailureKind::kPathNotFound, "openDataFile c:\\x\\personal.dat")));
 
-  EXPECT_TRUE(screenMatches(screen_.image(), R"(
+  EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
 Path not found in openDataFile c:\x\personal.dat
 
 Hit any key to return to system
 )"));
-  EXPECT_EQ(screen_.cursorRow(), 5);
-  EXPECT_EQ(screen_.cursorColumn(), 1);
-  EXPECT_FALSE(files_.isOpen());
-  EXPECT_EQ(host_.readFile("cwd/tt.log"), " 2 \r\n") << "closing writes out what was buffered";
-  EXPECT_EQ(host_.pauses, 1);
-  EXPECT_TRUE(host_.keys.empty());
+  EXPECT_EQ(screen.cursorRow(), 5);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(host.readFile("cwd/tt.log"), " 2 \r\n") << "closing writes out what was buffered";
+  EXPECT_EQ(host.pauses, 1);
+  EXPECT_TRUE(host.keys.empty());
   // The report was shown before the pause and again for the key wait.
-  ASSERT_GE(host_.keyWaitImages().size(), 2u);
-  for (const ScreenImage& image : host_.keyWaitImages()) {
+  ASSERT_GE(host.keyWaitImages().size(), 2u);
+  for (const ScreenImage& image : host.keyWaitImages()) {
     EXPECT_NE(testing::screenText(image).find("Hit any key to return to system"),
               std::string::npos);
   }
 }
 
 TEST_F(RunEndTest, ABreakTakesOnlyTheClosingSteps) {
-  reportUntrappedFailure(screen_, files_, UntrappedFailure::brokenOff());
-  EXPECT_TRUE(screenMatches(screen_.image(), R"(
+  reportUntrappedFailure(screen, files, UntrappedFailure::brokenOff());
+  EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
 Hit any key to return to system
 )"));
-  EXPECT_EQ(screen_.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorRow(), 3);
 }
 
 TEST_F(RunEndTest, AFailingCloseDoesNotStopTheClosingSteps) {
-  host_.writeFile("cwd/tt.log", "old");
-  files_.openDataFile("tt.log", FileMode::kWriting);
-  files_.writeNumberLine(2);
-  host_.failNext(FileCall::kCommit, ENOSPC);
-  closeAfterFailure(screen_, files_);
-  EXPECT_FALSE(files_.isOpen());
-  EXPECT_EQ(host_.readFile("cwd/tt.log"), "old");
-  EXPECT_TRUE(screenMatches(screen_.image(), R"(
+  host.writeFile("cwd/tt.log", "old");
+  files.openDataFile("tt.log", FileMode::kWriting);
+  files.writeNumberLine(2);
+  host.failNext(FileCall::kCommit, ENOSPC);
+  closeAfterFailure(screen, files);
+  EXPECT_FALSE(files.isOpen());
+  EXPECT_EQ(host.readFile("cwd/tt.log"), "old");
+  EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
 Hit any key to return to system
 )"));
@@ -78,9 +72,9 @@ Hit any key to return to system
 
 TEST_F(RunEndTest, ControlBytesOfARefusedNameAreShownNotActedOn) {
   reportUntrappedFailure(
-      screen_, files_,
+      screen, files,
       UntrappedFailure(FileError(FailureKind::kBadFileName, "openDataFile a\x0c\rb")));
-  EXPECT_TRUE(screenMatches(screen_.image(), R"(
+  EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
 Bad file name in openDataFile a??b
 
