@@ -160,6 +160,29 @@ TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
   EXPECT_FALSE(run.stateExists());
 }
 
+// A state file whose directory part is not found is as missing as one whose name is not.
+TEST(RotationTest, AStateFileNotFoundByItsPathIsMadeAfresh) {
+  RotationRun run;
+  run.writeState(" 5 \r\n");
+  run.host.failNext(FileCall::kOpenForReading, ENOTDIR, run.host.currentDir / "tt.log");
+  ASSERT_TRUE(run.run());
+  EXPECT_EQ(run.listShown(), 1);
+  EXPECT_EQ(run.state(), " 2 \r\n");
+}
+
+// A made file that fails half-way is closed, so that the final write still finds the slot free.
+TEST(RotationTest, ARecoveryThatFailsHalfWayStillLetsTheSuccessorBeStored) {
+  for (FileCall call : {FileCall::kWrite, FileCall::kCommit}) {
+    SCOPED_TRACE(fileCallName(call));
+    RotationRun run;
+    run.host.failNext(call, ENOSPC);
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.listShown(), 1);
+    EXPECT_EQ(run.state(), " 2 \r\n");
+    EXPECT_EQ(run.host.renames.size(), 1u) << "only the final write reached the file";
+  }
+}
+
 TEST(RotationTest, RecoveryIsTriedOnceWhenTheCreatedFileStaysUnreadable) {
   RotationRun run;
   for (int i = 0; i < 5; ++i) run.host.failNext(FileCall::kOpenForReading, ENOENT);

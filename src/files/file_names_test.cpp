@@ -18,6 +18,10 @@ class FileNamesTest : public ::testing::Test {
  protected:
   // The host path below the fake's root, as a text.
   std::string at(const std::string& relative) const { return (host_.root() / relative).string(); }
+  // How often a fake host's log holds the path below its root.
+  long logged(const std::vector<std::string>& log, const std::string& relative) const {
+    return std::count(log.begin(), log.end(), at(relative));
+  }
   // Replaces (or adds) one environment entry.
   void setEnv(const std::string& variable, const std::string& value) {
     std::erase_if(host_.env,
@@ -117,13 +121,49 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
 
 TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
   host_.writeFile("cwd/Dir/Feb.dat", "");
-  host_.failNext(FileCall::kListDirectory, EACCES);
+  host_.failNext(FileCall::kListDirectory, EACCES, at("cwd/Dir"));
   // Neither missing file nor missing directory: the host decides when the file is opened.
   EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/FEB.DAT"));
   // The refusal is not kept for the run: the next look-up lists the directory and matches.
   EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/Feb.dat"));
   EXPECT_EQ(
       std::count(host_.directoriesListed.begin(), host_.directoriesListed.end(), at("cwd/Dir")), 2);
+}
+
+// A look-up that fails for another reason than a missing entry (a directory that may be read but
+// not searched, a disk fault) tells nothing, and neither would a listing.
+TEST_F(FileNamesTest, ALookUpThatCannotTellLeavesTheSpellingToTheHost) {
+  host_.writeFile("cwd/Dir/Feb.dat", "");
+  host_.failNext(FileCall::kLookUpPath, EACCES, at("cwd/Dir/FEB.DAT"));
+  EXPECT_EQ(names_.pathForReading("Dir\\FEB.DAT"), at("cwd/Dir/FEB.DAT"));
+  EXPECT_EQ(host_.directoriesListed, std::vector<std::string>{});
+}
+
+TEST_F(FileNamesTest, AFileWhereADirectoryShouldBeIsPathNotFoundByItsLookUpAlone) {
+  host_.writeFile("cwd/plain", "");
+  EXPECT_EQ(readFailure("plain\\x"), FailureKind::kPathNotFound);
+  EXPECT_EQ(host_.directoriesListed, std::vector<std::string>{});
+}
+
+// What a run found it keeps: a name met again costs no look-up, and a directory on the way that
+// a listing of its parent shows is taken from there.
+TEST_F(FileNamesTest, ARunLooksUpWhatItFoundOnlyOnce) {
+  host_.writeFile("cwd/Dir/a.dat", "");
+  host_.writeFile("cwd/Other/b.dat", "");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(names_.pathForReading("Dir\\a.dat"), at("cwd/Dir/a.dat"));
+  EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/Dir"), 1);
+  EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/Dir/a.dat"), 1);
+  EXPECT_EQ(readFailure("missing.dat"), FailureKind::kFileNotFound);
+  EXPECT_EQ(logged(host_.directoriesListed, "cwd"), 1);
+  EXPECT_EQ(names_.pathForReading("Other\\b.dat"), at("cwd/Other/b.dat"));
+  EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/Other"), 0);
+}
+
+TEST_F(FileNamesTest, ADirectoryTakenFromAListingIsStillMatchedExactlyFirst) {
+  host_.writeFile("cwd/SUB/a.dat", "");
+  host_.writeFile("cwd/Sub/a.dat", "");
+  EXPECT_EQ(readFailure("missing.dat"), FailureKind::kFileNotFound) << "the run lists cwd";
+  EXPECT_EQ(names_.pathForReading("Sub\\a.dat"), at("cwd/Sub/a.dat"));
 }
 
 TEST_F(FileNamesTest, ADirectoryTheRunMakesIsSeenByItsLaterLookUps) {
@@ -154,6 +194,51 @@ TEST_F(FileNamesTest, WritingOnTheDataDriveCreatesTheMissingDirectoriesInTheProg
   EXPECT_TRUE(host_.kindAt("home/.local/share/Tavrin/Sub") == FakeHost::NodeKind::kDirectory);
   EXPECT_FALSE(host_.exists("home/.local/share/Tavrin/Sub/personal.dat"));
   EXPECT_EQ(names_.pathForWriting("C:\\TAVRIN\\SUB\\x"), at("home/.local/share/Tavrin/Sub/x"));
+}
+
+// The data home's directories that are there already are used, even when one refuses a mkdir;
+// a directory above one being made that is gone is "Path not found", and other failures are
+// the host's.
+TEST_F(FileNamesTest, WritingOnTheDataDriveMapsTheFailuresOfMakingItsDirectories) {
+  struct Case {
+    const char* directory;  // below the root
+    HostStatus error;
+    std::optional<FailureKind> failure;
+  };
+  const Case cases[] = {
+      {"", EACCES, std::nullopt},
+      {"home", EACCES, FailureKind::kPermissionDenied},
+      {"home", ENOENT, FailureKind::kPathNotFound},
+      {"home/.local/share/tavrin", ENOENT, FailureKind::kPathNotFound},
+      {"home/.local/share/tavrin", ENOSPC, FailureKind::kDiskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.directory) + " " + std::to_string(c.error));
+    FakeHost host;
+    host.failNext(FileCall::kMakeDirectory, c.error, host.root() / c.directory);
+    std::optional<FailureKind> failure;
+    try {
+      EXPECT_EQ(FileNames(host).pathForWriting("c:\\tavrin\\personal.dat"),
+                (host.root() / "home/.local/share/tavrin/personal.dat").string());
+    } catch (const FileError& error) {
+      failure = error.kind();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(host.faultsLeft(FileCall::kMakeDirectory), 0);
+  }
+}
+
+TEST_F(FileNamesTest, ADirectoryAnotherRunMadeSinceTheListingIsUsed) {
+  host_.makeDirectories("home/.local/share");
+  EXPECT_EQ(readFailure("c:\\tavrin\\personal.dat"), FailureKind::kPathNotFound);
+  host_.makeDirectories("home/.local/share/tavrin");
+  EXPECT_EQ(names_.pathForWriting("c:\\tavrin\\personal.dat"),
+            at("home/.local/share/tavrin/personal.dat"));
+}
+
+TEST_F(FileNamesTest, AFileInTheDataHomesPlaceIsPathNotFound) {
+  host_.writeFile("home/.local", "");
+  EXPECT_EQ(writeFailure("c:\\tavrin\\personal.dat"), FailureKind::kPathNotFound);
 }
 
 TEST_F(FileNamesTest, ElsewhereNothingIsCreated) {
@@ -230,6 +315,31 @@ TEST_F(FileNamesTest, TheEnvironmentComesFromTheHost) {
   host_.writeFile("share/tavrin/Jan.dat", "");
   EXPECT_EQ(writeFailure("c:\\tavrin\\personal.dat"), FailureKind::kPathNotFound);
   EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat"), at("share/tavrin/Jan.dat"));
+}
+
+TEST_F(FileNamesTest, ARelativeDataHomeIsPassedOver) {
+  setEnv("XDG_DATA_HOME", "relative");
+  EXPECT_EQ(names_.pathForWriting("c:\\tavrin\\x"), at("home/.local/share/tavrin/x"));
+  setEnv("HOME", "relative");
+  EXPECT_EQ(writeFailure("c:\\tavrin\\x"), FailureKind::kPathNotFound);
+}
+
+TEST_F(FileNamesTest, TheSystemLayersDefaultWhenTheirVariableIsUnsetOrEmpty) {
+  host_.writeFile("/usr/share/tavrin/Jan.dat", "");
+  setEnv("XDG_DATA_DIRS", "");
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\Jan.dat"), "/usr/share/tavrin/Jan.dat");
+  std::erase_if(host_.env,
+                [](const std::string& entry) { return entry.starts_with("XDG_DATA_DIRS="); });
+  host_.writeFile("/usr/local/share/tavrin/Jan.dat", "");
+  EXPECT_EQ(pathInNewRun("c:\\tavrin\\Jan.dat"), "/usr/local/share/tavrin/Jan.dat");
+}
+
+// A layer too deep to hold the name makes it "Bad file name", which says more than another
+// layer's "File not found".
+TEST_F(FileNamesTest, ANameNoLayerHoldsIsABadFileNameWhenOneLayerCannotHoldIt) {
+  setEnv("XDG_DATA_DIRS", at("deep/") + std::string(PATH_MAX - 20, 'd'));
+  host_.makeDirectories(host_.shareDir / "tavrin");
+  EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kBadFileName);
 }
 
 TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
