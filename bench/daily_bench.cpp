@@ -26,7 +26,7 @@
 #include "files/error_trap.h"
 #include "files/file_names.h"
 #include "host/host.h"
-#include "host/posix_files.h"
+#include "tests/support/disk_host.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -70,43 +70,6 @@ namespace {
 
 constexpr int kDayLines = 5;
 
-// A host whose files are the real ones, read as a run reads them, and whose terminal shows
-// nothing: the listing's cost is its reading and selecting, not a fake's copying.
-class DiskHost final : public Host {
- public:
-  LocalDateTime now() override { return {1993, 3, 5, 12, 0, 0, 0}; }
-  std::vector<std::string> arguments() override { return {}; }
-  std::vector<std::string> environment() override { return {}; }
-  std::string currentDirectory() override { return "/"; }
-  std::string installedShareDirectory() override { return ""; }
-  void present(const ScreenImage&, PresentReason) override {}
-  void beep() override {}
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  std::optional<Key> waitKey() override { return std::nullopt; }
-  void discardTypeahead() override {}
-  void pause(std::chrono::milliseconds) override {}
-  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
-    return posix_files::lookUpPath(path, isDirectory);
-  }
-  HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override {
-    return posix_files::listDirectory(path, names);
-  }
-  HostStatus makeDirectory(const std::string& path) override {
-    return posix_files::makeDirectory(path);
-  }
-  HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override {
-    return posix_files::openForReading(path, stream);
-  }
-  HostStatus openForReplacing(const std::string& path,
-                              std::unique_ptr<WriteStream>& stream) override {
-    return posix_files::openForReplacing(path, stream);
-  }
-  HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
-                              std::unique_ptr<WriteStream>& stream) override {
-    return posix_files::openForAppending(path, copyUpFrom, stream);
-  }
-};
-
 // One sandbox for the whole run, holding a month file of each size the benchmarks ask for.
 class Sandbox {
  public:
@@ -139,7 +102,7 @@ class Sandbox {
 
  private:
   testing::ScratchDirectory scratch_;
-  DiskHost host_;
+  testing::DiskHost host_;
   std::map<int, std::string> dirs_;
 };
 
