@@ -1,11 +1,11 @@
 #include "app/run_program.h"
 
+#include "app/failure_report.h"
 #include "app/run_options.h"
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
 #include "console/palette.h"
-#include "console/run_failure.h"
 #include "daily/day_lines.h"
 #include "daily/header.h"
 #include "editor/add_mode.h"
@@ -13,7 +13,7 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_end.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/number_text.h"
 #include "daily/day_line.h"
 #include "daily/personal_heading.h"
+#include "files/number_text.h"
 #include "files/run_end.h"
 
 namespace tavrin {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {

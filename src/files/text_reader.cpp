@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/run_failure.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
