@@ -7,6 +7,7 @@
 #include "daily/day_line.h"
 #include "daily/personal_heading.h"
 #include "files/number_text.h"
+#include "files/personal_file.h"
 #include "files/run_end.h"
 
 namespace tavrin {
@@ -79,7 +80,7 @@ void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
   DayListing listing{screen, files, trap, dateKey, today.weekday};
   runDayPass(listing, monthFileName(tables, today, dataDir, dateOverride),
              DayFileKind::kMonthEvents);
-  runDayPass(listing, dataDir + "personal.dat", DayFileKind::kPersonal);
+  runDayPass(listing, personalFileName(dataDir), DayFileKind::kPersonal);
 }
 
 }  // namespace tavrin
