@@ -90,7 +90,8 @@ HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
   return 0;
 }
 
-// Writes all of `bytes` at the descriptor's position.
+}  // namespace
+
 HostStatus writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
@@ -101,6 +102,8 @@ HostStatus writeAll(int fd, std::string_view bytes) {
   }
   return 0;
 }
+
+namespace {
 
 // Reads exactly `length` bytes at `offset` into `out` (fewer only at the end of the file).
 HostStatus readAt(int fd, off_t offset, std::size_t length, std::string& out) {
