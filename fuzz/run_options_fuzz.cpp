@@ -35,10 +35,6 @@ std::string upper(std::string_view text) {
   return result;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The data directory a tail without "P=" leaves: the first TAVRIN= entry, or the default.
 std::string dataDirOfEnvironment(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) {
@@ -74,7 +70,7 @@ void checkOptions(const std::string& commandLine, const std::vector<std::string>
   }
 
   check(options.dateKey().size() <= 4);
-  check(options.dateOverride.has_value() == startsWith(tail, "D="));
+  check(options.dateOverride.has_value() == tail.starts_with("D="));
   if (options.dateOverride) {
     check(options.dateKey() == tail.substr(2, 4));
   } else {
@@ -84,9 +80,9 @@ void checkOptions(const std::string& commandLine, const std::vector<std::string>
     check(options.dateKey() == expected);
   }
 
-  check(options.featureSelector.has_value() == startsWith(tail, "/"));
+  check(options.featureSelector.has_value() == tail.starts_with("/"));
   check(options.featureSelector.value_or("").size() <= 2);
-  check(options.addMode == startsWith(tail, "ADD"));
+  check(options.addMode == tail.starts_with("ADD"));
   // Each of these must begin the tail, so at most one of them can take effect.
   check(int{options.dateOverride.has_value()} + int{options.featureSelector.has_value()} +
             int{options.addMode} <=

@@ -26,10 +26,6 @@ std::string dataDirFromEnvironment(const std::vector<std::string>& environment) 
   return value ? *value + "\\" : std::string();
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 std::string commandTailFromArguments(const std::vector<std::string>& arguments) {
@@ -66,10 +62,10 @@ RunOptions readRunOptions(const std::string& commandLine,
          p = tail.find("P=", p + 1)) {
       options.dataDir = tail.substr(p + 2) + "\\";
     }
-    if (startsWith(tail, "D=")) options.dateOverride = tail.substr(2, 4);
+    if (tail.starts_with("D=")) options.dateOverride = tail.substr(2, 4);
   }
-  if (startsWith(tail, "/")) options.featureSelector = tail.substr(1, 2);
-  options.addMode = startsWith(tail, "ADD");
+  if (tail.starts_with("/")) options.featureSelector = tail.substr(1, 2);
+  options.addMode = tail.starts_with("ADD");
   return options;
 }
 
