@@ -34,7 +34,7 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
-  // Three items, so that a long name moves to a row of its own as the item rule says.
+  // Three items, so that a name too long for the rest of the row starts a row of its own.
   screen.writeText("Data file: ");
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);

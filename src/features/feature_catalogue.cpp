@@ -3,7 +3,7 @@
 namespace tavrin {
 namespace {
 
-// Titles of lists 2 to 9 and every item start here, reached by the tab rule.
+// Titles of lists 2 to 9 and every item start here.
 constexpr int kItemColumn = 11;
 // A title not at the item column (lists 10 to 16) is placed on this row by moving the cursor.
 constexpr int kLateTitleRow = 2;

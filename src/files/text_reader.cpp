@@ -23,7 +23,6 @@ constexpr int kTab = 9;
 constexpr int kQuote = '"';
 constexpr int kComma = ',';
 
-// Removes blanks from the end of an item.
 void trimTrailingBlanks(std::string& item) {
   const std::size_t last = item.find_last_not_of(' ');
   item.erase(last == std::string::npos ? 0 : last + 1);
