@@ -26,6 +26,13 @@ std::string dataDirFromEnvironment(const std::vector<std::string>& environment) 
   return value ? *value + "\\" : std::string();
 }
 
+// MMDD: the month and the day with a leading zero each, as the day lines spell their dates.
+std::string dateKeyOf(const CalendarDate& date) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%02d%02d", date.month, date.day);
+  return key;
+}
+
 }  // namespace
 
 std::string commandTailFromArguments(const std::vector<std::string>& arguments) {
@@ -37,15 +44,9 @@ std::string commandTailFromArguments(const std::vector<std::string>& arguments) 
   return tail;
 }
 
-std::string systemDateText(const LocalDateTime& now) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
-  return text;
-}
-
 RunOptions readRunOptions(const std::string& commandLine,
                           const std::vector<std::string>& environment,
-                          const std::string& systemDate) {
+                          const CalendarDate& systemDate) {
   RunOptions options;
   options.commandTail = normalisedTail(commandLine);
   const std::string& tail = options.commandTail;
@@ -53,8 +54,7 @@ RunOptions readRunOptions(const std::string& commandLine,
   options.dataDir = dataDirFromEnvironment(environment);
   if (options.dataDir.empty()) options.dataDir = kDefaultDataDir;
 
-  options.systemDateKey =
-      systemDate.substr(0, 2) + (systemDate.size() > 3 ? systemDate.substr(3, 2) : "");
+  options.systemDateKey = dateKeyOf(systemDate);
 
   if (!tail.empty()) {
     // Every "P=" in turn: the last one decides, and it takes the rest of the tail verbatim.

@@ -63,7 +63,7 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
   screen.clearScreen();
 
   const LocalDateTime now = host.now();
-  const std::string systemDate = systemDateText(now);
+  const CalendarDate systemDate{now.year, now.month, now.day};
   const RunOptions options =
       readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);

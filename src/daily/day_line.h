@@ -16,7 +16,7 @@ namespace tavrin {
 // Whether a line is shown for the day: its characters 2 to 5 equal `dateKey` exactly, and its
 // weekday field is a blank or "C", or names `weekday` (0 Saturday to 6 Friday; "7" and "0" both
 // mean Saturday, "8" and "9" never match, any other character or none means Saturday).
-bool selectDayLine(std::string_view line, std::string_view dateKey, float weekday);
+bool selectDayLine(std::string_view line, std::string_view dateKey, int weekday);
 
 // The date key's place in a day line, characters 2 to 5: a line whose characters there differ
 // from `dateKey` is never selected, so a reader may pass over it unread. The key points at

@@ -29,7 +29,8 @@ const std::string& abbreviationOf(const CalendarTables& tables, float month) {
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
                           const std::optional<std::string>& dateOverride) {
-  float month = dateOverride ? numericValue(dateOverride->substr(0, 2)) : today.month;
+  float month =
+      dateOverride ? numericValue(dateOverride->substr(0, 2)) : static_cast<float>(today.month);
   return dataDir + abbreviationOf(tables, month) + ".dat";
 }
 

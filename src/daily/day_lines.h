@@ -37,7 +37,7 @@ struct DayListing {
   ErrorTrap& trap;
   std::string dateKey;
   // Today's real weekday, 0 Saturday to 6 Friday, also under a date override.
-  float weekday = 0;
+  int weekday = 0;
   // Selected lines printed so far in the run.
   int lineCounter = 0;
 };
