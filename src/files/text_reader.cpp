@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
-constexpr int kEndOfData = 26;
 constexpr int kBlank = ' ';
 constexpr int kTab = 9;
 constexpr int kQuote = '"';

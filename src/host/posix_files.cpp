@@ -23,7 +23,6 @@
 namespace tavrin::posix_files {
 namespace {
 
-constexpr unsigned char kEndOfData = 26;
 // How far back from the end of a file an append looks for the byte 26 that it overwrites.
 constexpr off_t kAppendScanLength = 128;
 // Bytes a replacement keeps in memory before they go to its temporary file.
@@ -287,7 +286,7 @@ class AppendingStream final : public WriteStream {
             readAt(fd, tailStart, static_cast<std::size_t>(size - tailStart), tail)) {
       return status;
     }
-    const std::size_t mark = tail.find(static_cast<char>(kEndOfData));
+    const std::size_t mark = tail.find(kEndOfData);
     if (pending_.empty()) return 0;
 
     HostStatus status = 0;
