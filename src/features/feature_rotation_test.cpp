@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "features/feature_catalogue.h"
-#include "features/feature_shown.h"
 #include "files/run_end.h"
 #include "tests/support/fake_run.h"
+#include "tests/support/feature_shown.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {

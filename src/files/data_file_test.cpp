@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "tests/support/fake_run.h"
+#include "tests/support/fake_files.h"
 
 namespace tavrin {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The data drive's c:\tavrin\ in the fake's data home.
 const std::filesystem::path kDataDir = "home/.local/share/tavrin";
 
-class DataFileTest : public testing::FakeRunTest {
+class DataFileTest : public testing::FakeFilesTest {
  protected:
   // The failure a call ended with (no handler is armed, so every failure is untrapped).
   std::optional<UntrappedFailure> failureOf(const std::function<void()>& call) {

@@ -6,7 +6,7 @@
 
 #include "files/data_file.h"
 #include "files/run_end.h"
-#include "tests/support/fake_run.h"
+#include "tests/support/fake_files.h"
 
 namespace tavrin {
 namespace {
@@ -99,7 +99,7 @@ TEST(ErrorTrapTest, AHandlerThatRethrowsIsUntrappedAndEndRunUnwinds) {
   EXPECT_TRUE(doneBeforeFailing);
 }
 
-using TrapWithFilesTest = testing::FakeRunTest;
+using TrapWithFilesTest = testing::FakeFilesTest;
 
 TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
   int handled = 0;

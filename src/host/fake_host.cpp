@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t kLongestPart = 255;
 // An append overwrites the first byte 26 among the file's last this many bytes.
 constexpr std::size_t kAppendScanLength = 128;
-constexpr char kEndOfData = 26;
 
 // Whether a lock failure means the file system keeps no locks, which an append goes on without.
 bool meansNoLocks(HostStatus status) {

@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "console/console_screen.h"
-#include "files/data_file.h"
-#include "files/error_trap.h"
-#include "files/file_names.h"
-#include "host/fake_host.h"
+#include "tests/support/fake_files.h"
 
 namespace tavrin::testing {
 
-// What a step that shows and touches files runs on, on a FakeHost: the screen, the error trap,
-// the name mapping and the data file slot, each built on the ones before it.
-struct FakeRun {
-  FakeHost host;
+// What a step that shows and touches files runs on: the fake's files and a screen on its host.
+struct FakeRun : FakeFiles {
   ConsoleScreen screen{host};
-  ErrorTrap trap;
-  FileNames names{host};
-  DataFile files{host, trap, names};
 };
 
 // The same as a test fixture.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "files/data_file.h"
+#include "files/error_trap.h"
+#include "files/file_names.h"
+#include "host/fake_host.h"
+
+namespace tavrin::testing {
+
+// What a file step runs on, on a FakeHost: the error trap, the name mapping and the data file
+// slot, each built on the ones before it.
+struct FakeFiles {
+  FakeHost host;
+  ErrorTrap trap;
+  FileNames names{host};
+  DataFile files{host, trap, names};
+};
+
+// The same as a test fixture.
+class FakeFilesTest : public ::testing::Test, public FakeFiles {};
+
+}  // namespace tavrin::testing
