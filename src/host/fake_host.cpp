@@ -102,14 +102,18 @@ class FakeHost::FileWriter : public WriteStream {
   HostStatus commit() override {
     if (done_) return EBADF;
     done_ = true;
-    if (failed_ != 0) return failed_;
-    if (HostStatus fault = host_.takeFault(FileCall::kCommit, path_)) return fault;
-    return publish();
+    HostStatus status = failed_;
+    if (status == 0) status = host_.takeFault(FileCall::kCommit, path_);
+    if (status == 0) status = publish();
+    if (status != 0) abandon();
+    return status;
   }
 
  protected:
   // Puts the pending bytes in place.
   virtual HostStatus publish() = 0;
+  // Drops what a commit that failed leaves behind.
+  virtual void abandon() {}
 
   FakeHost& host_;
   std::string path_;
@@ -128,9 +132,10 @@ class FakeHost::FileReplacer final : public FileWriter {
       : FileWriter(host, std::move(path)),
         target_(std::move(target)),
         temporary_(std::move(temporary)) {}
-  ~FileReplacer() override { host_.nodes_.erase(temporary_); }
+  ~FileReplacer() override { abandon(); }
 
  private:
+  void abandon() override { host_.nodes_.erase(temporary_); }
   HostStatus publish() override {
     auto temporary = host_.nodes_.find(temporary_);
     if (temporary == host_.nodes_.end()) return ENOENT;

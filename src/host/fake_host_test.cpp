@@ -218,6 +218,8 @@ TEST_F(FakeHostTest, AStreamsFaultsFitThePathItWasOpenedWith) {
   EXPECT_EQ(output->write("y"), ENOSPC) << "a failed write leaves the stream failed";
   EXPECT_EQ(output->commit(), ENOSPC);
   EXPECT_EQ(host_.readFile("cwd/b.dat"), "abc");
+  EXPECT_EQ(host_.entriesIn("cwd"), (std::vector<std::string>{"a.dat", "b.dat"}))
+      << "the failed commit took its temporary file with it";
 }
 
 TEST_F(FakeHostTest, LogsEveryPathListedOpenedCreatedAndRenamed) {
