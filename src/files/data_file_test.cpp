@@ -65,6 +65,22 @@ TEST_F(DataFileTest, OpensADataFileByItsExactSpellingAndFallsBackToItsLetterCase
   }
 }
 
+// An open costs one try of the exact spelling, and the file another letter case finds is the only
+// other one opened.
+TEST_F(DataFileTest, OpensTheExactSpellingOnceAndTheFileItFindsOnly) {
+  host.writeFile(kDataDir / "Mar.dat", "B0305 one");
+  host.writeFile(kDataDir / "JUL.DAT", "E0701 home");
+  const std::string dataDir = (host.root() / kDataDir).string();
+  files.openDataFile("c:\\tavrin\\Mar.dat", FileMode::kReading);
+  files.closeDataFile();
+  EXPECT_EQ(host.filesOpened, std::vector<std::string>{dataDir + "/Mar.dat"});
+  host.filesOpened.clear();
+  files.openDataFile("c:\\tavrin\\Jul.dat", FileMode::kReading);
+  files.closeDataFile();
+  EXPECT_EQ(host.filesOpened,
+            (std::vector<std::string>{dataDir + "/Jul.dat", dataDir + "/JUL.DAT"}));
+}
+
 // What each operation meets in each state of the slot.
 struct ModeCase {
   const char* name;
