@@ -19,6 +19,16 @@ bool meansNoLocks(HostStatus status) {
   return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
 }
 
+// What opening the node of `kind` as a data file meets: EISDIR for a directory, kNotARegularFile
+// for a FIFO or a device; 0 for a file or for nothing there, which each open takes on its own.
+HostStatus refusalOf(FakeHost::NodeKind kind) {
+  if (kind == FakeHost::NodeKind::kDirectory) return EISDIR;
+  if (kind == FakeHost::NodeKind::kFifo || kind == FakeHost::NodeKind::kDevice) {
+    return kNotARegularFile;
+  }
+  return 0;
+}
+
 // The parts of a path between its slashes, empty ones left out.
 std::vector<std::string> partsOf(std::string_view path) {
   std::vector<std::string> parts;
@@ -291,6 +301,11 @@ int FakeHost::faultsLeft(FileCall call) const {
                                         [&](const Fault& f) { return f.call == call; }));
 }
 
+HostStatus FakeHost::start(FileCall call, const std::string& path, std::string& canonical) {
+  if (HostStatus fault = takeFault(call, path)) return fault;
+  return resolve(path, canonical);
+}
+
 HostStatus FakeHost::takeFault(FileCall call, const std::string& path) {
   // A fault's path and the call's are compared as written out from the current directory.
   const std::string canonical = canonicalOf(std::filesystem::path("/") / currentDir / path);
@@ -355,9 +370,8 @@ WholeLine FakeHost::readWholeLine(std::string& line) {
 HostStatus FakeHost::lookUpPath(const std::string& path, bool& isDirectory) {
   isDirectory = false;
   pathsLookedUp.push_back(path);
-  if (HostStatus fault = takeFault(FileCall::kLookUpPath, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kLookUpPath, path, canonical)) return status;
   const NodeKind kind = kindOfCanonical(canonical);
   if (kind == NodeKind::kNone) return ENOENT;
   isDirectory = kind == NodeKind::kDirectory;
@@ -367,9 +381,8 @@ HostStatus FakeHost::lookUpPath(const std::string& path, bool& isDirectory) {
 HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   directoriesListed.push_back(path);
-  if (HostStatus fault = takeFault(FileCall::kListDirectory, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kListDirectory, path, canonical)) return status;
   const NodeKind kind = kindOfCanonical(canonical);
   if (kind == NodeKind::kNone) return ENOENT;
   if (kind != NodeKind::kDirectory) return ENOTDIR;
@@ -378,9 +391,8 @@ HostStatus FakeHost::listDirectory(const std::string& path, std::vector<std::str
 }
 
 HostStatus FakeHost::makeDirectory(const std::string& path) {
-  if (HostStatus fault = takeFault(FileCall::kMakeDirectory, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kMakeDirectory, path, canonical)) return status;
   if (kindOfCanonical(canonical) != NodeKind::kNone) return EEXIST;
   nodes_[canonical] = Node{NodeKind::kDirectory, nullptr};
   pathsCreated.push_back(path);
@@ -389,13 +401,11 @@ HostStatus FakeHost::makeDirectory(const std::string& path) {
 
 HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
   filesOpened.push_back(path);
-  if (HostStatus fault = takeFault(FileCall::kOpenForReading, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kOpenForReading, path, canonical)) return status;
   auto found = nodes_.find(canonical);
   if (found == nodes_.end()) return ENOENT;
-  if (found->second.kind == NodeKind::kDirectory) return EISDIR;
-  if (found->second.kind != NodeKind::kFile) return kNotARegularFile;
+  if (HostStatus refused = refusalOf(found->second.kind)) return refused;
   stream = std::make_unique<FileReader>(*this, path, found->second.bytes);
   return 0;
 }
@@ -403,13 +413,9 @@ HostStatus FakeHost::openForReading(const std::string& path, std::unique_ptr<Rea
 HostStatus FakeHost::openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) {
   filesOpened.push_back(path);
-  if (HostStatus fault = takeFault(FileCall::kOpenForReplacing, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
-  const NodeKind kind = kindOfCanonical(canonical);
-  if (kind == NodeKind::kDirectory) return EISDIR;
-  if (kind != NodeKind::kNone && kind != NodeKind::kFile) return kNotARegularFile;
-  if (canonical == "/") return EISDIR;
+  if (HostStatus status = start(FileCall::kOpenForReplacing, path, canonical)) return status;
+  if (HostStatus refused = refusalOf(kindOfCanonical(canonical))) return refused;
   const std::size_t slash = canonical.find_last_of('/');
   const std::string temporary = canonical.substr(0, slash + 1) + "." + canonical.substr(slash + 1) +
                                 "." + std::to_string(++temporariesMade_) + ".tmp";
@@ -422,13 +428,11 @@ HostStatus FakeHost::openForReplacing(const std::string& path,
 HostStatus FakeHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                       std::unique_ptr<WriteStream>& stream) {
   filesOpened.push_back(path);
-  if (HostStatus fault = takeFault(FileCall::kOpenForAppending, path)) return fault;
   std::string canonical;
-  if (HostStatus status = resolve(path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kOpenForAppending, path, canonical)) return status;
   auto existing = nodes_.find(canonical);
   if (existing != nodes_.end()) {
-    if (existing->second.kind == NodeKind::kDirectory) return EISDIR;
-    if (existing->second.kind != NodeKind::kFile) return kNotARegularFile;
+    if (HostStatus refused = refusalOf(existing->second.kind)) return refused;
     stream = std::make_unique<FileAppender>(*this, path, existing->second.bytes, false);
     return 0;
   }
@@ -442,8 +446,7 @@ HostStatus FakeHost::openForAppending(const std::string& path, const std::string
     }
   }
   if (auto lower = nodes_.find(source); !source.empty() && lower != nodes_.end()) {
-    if (lower->second.kind == NodeKind::kDirectory) return EISDIR;
-    if (lower->second.kind != NodeKind::kFile) return kNotARegularFile;
+    if (HostStatus refused = refusalOf(lower->second.kind)) return refused;
     const HostStatus lock = takeFault(FileCall::kLock, path);
     if (lock != 0 && !meansNoLocks(lock)) return lock;
     locked = lock == 0;

@@ -163,6 +163,8 @@ class FakeHost final : public Host {
   // The same without looking at what is there, for the test's own paths.
   std::string canonicalOf(const std::filesystem::path& path) const;
   NodeKind kindOfCanonical(const std::string& canonical) const;
+  // How each file call starts: with the fault that fits it, if any, else with resolve().
+  HostStatus start(FileCall call, const std::string& path, std::string& canonical);
   // Takes the first fault that fits a call on `path` out of the list; 0 when none does.
   HostStatus takeFault(FileCall call, const std::string& path);
 
