@@ -262,15 +262,6 @@ void FakeHost::makeSpecialFile(const std::filesystem::path& path, NodeKind kind)
   nodes_[canonicalOf(whole)] = Node{kind, nullptr};
 }
 
-void FakeHost::remove(const std::filesystem::path& path) {
-  const std::string canonical = canonicalOf(path);
-  nodes_.erase(canonical);
-  const std::string below = canonical + "/";
-  for (auto it = nodes_.lower_bound(below); it != nodes_.end() && it->first.starts_with(below);) {
-    it = nodes_.erase(it);
-  }
-}
-
 FakeHost::NodeKind FakeHost::kindAt(const std::filesystem::path& path) const {
   return kindOfCanonical(canonicalOf(path));
 }

@@ -66,8 +66,8 @@ class FakeHost final : public Host {
   std::filesystem::path currentDir;
   std::filesystem::path shareDir;
 
-  // The file system as the test sees it, below the program's calls: nothing here is logged or
-  // fails. A relative path lies below root().
+  // The file system as the test sees it, beside the program's calls: nothing here is logged or
+  // fails. A relative path lies below root(); an absolute one stands as it is.
   // Puts a file with `bytes` at a path, in place of what was there, making its directories.
   // Returns its path.
   std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes);
@@ -77,8 +77,6 @@ class FakeHost final : public Host {
   void makeDirectories(const std::filesystem::path& path);
   // Puts a FIFO or a device at a path, making its directories.
   void makeSpecialFile(const std::filesystem::path& path, NodeKind kind);
-  // Removes what is at a path, with everything below it.
-  void remove(const std::filesystem::path& path);
   // What is at a path.
   NodeKind kindAt(const std::filesystem::path& path) const;
   bool exists(const std::filesystem::path& path) const { return kindAt(path) != NodeKind::kNone; }
@@ -101,9 +99,10 @@ class FakeHost final : public Host {
   std::vector<Frame> frames;
   int beeps = 0;
   int pauses = 0;
-  // The paths of the file calls, in order, as the program gave them; a failed call is logged
-  // too. Opened: for reading, replacing or appending. Created: each directory made and each file
-  // that came into being (a replacement's temporary file, a file an append made).
+  // The paths of the file calls, in order, as the program gave them, failed calls included.
+  // Opened: for reading, replacing or appending. Created, by calls that succeeded: each directory
+  // made and each file that came into being (a file an append made, and a replacement's
+  // temporary file, by its full path).
   std::vector<std::string> pathsLookedUp;
   std::vector<std::string> directoriesListed;
   std::vector<std::string> filesOpened;
