@@ -349,6 +349,7 @@ HostStatus checkReplaceable(const std::string& path, const std::optional<FileFac
   permissions.reset();
   target = path;
   if (known) {
+    if (!known->exists) return 0;
     if (!mayWrite(path, known->owner, known->mode)) return errno;
     permissions = known->mode & kPermissionBits;
     return 0;
@@ -559,8 +560,9 @@ HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& 
     facts = nullptr;
     status = openRegularFile(path, O_RDONLY, fd, info);
   }
+  if (status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
   if (status != 0) return status;
-  if (facts != nullptr) *facts = FileFacts{info.st_mode, info.st_uid};
+  if (facts != nullptr) *facts = FileFacts{true, info.st_mode, info.st_uid};
   stream = std::make_unique<PosixReadStream>(fd, info.st_size == 0);
   return 0;
 }

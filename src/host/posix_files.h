@@ -18,15 +18,17 @@ HostStatus lookUpPath(const std::string& path, bool& isDirectory);
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names);
 HostStatus makeDirectory(const std::string& path);
 
-// What opening a file for reading saw of it: the name itself (not a link to it) was a regular file
-// with this mode and owner. A replace of the same name that follows at once needs no look-up of
-// its own.
+// What opening a file for reading saw of it: nothing at all, or the name itself (not a link to
+// it) was a regular file with this mode and owner. A replace of the same name that follows at
+// once needs no look-up of its own.
 struct FileFacts {
+  bool exists;
   mode_t mode;
   uid_t owner;
 };
 
-// With `facts`, also gives what the open saw, or none when the name is a symbolic link.
+// With `facts`, also gives what the open saw; none when the name is a symbolic link or the open
+// failed for another reason than a missing file.
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream,
                           std::optional<FileFacts>* facts = nullptr);
 // With `known`, takes the target for what a read just saw of it instead of looking it up. The

@@ -424,6 +424,15 @@ TEST_F(PosixFilesTest, WhatAReadSawOfAFileServesItsReplaceButALinkIsNeverTakenFo
   ASSERT_EQ(writer->commit(), 0);
   EXPECT_TRUE(fs::is_symlink(host_.root() / "link"));
   EXPECT_EQ(host_.readFile("real"), "new");
+
+  // A file found missing is created by the replace that follows.
+  EXPECT_EQ(posix_files::openForReading(path("new"), reader, &facts), ENOENT);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_FALSE(facts->exists);
+  ASSERT_EQ(posix_files::openForReplacing(path("new"), writer, facts), 0);
+  EXPECT_EQ(writer->write("made"), 0);
+  ASSERT_EQ(writer->commit(), 0);
+  EXPECT_EQ(host_.readFile("new"), "made");
 }
 
 TEST_F(PosixFilesTest, AFileSystemWithoutLocksAppendsUnlocked) {
