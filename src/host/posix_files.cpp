@@ -578,7 +578,9 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
   if (created == EEXIST) {
     // Left by a killed run, or another run's replace under way: only now is the directory
     // listed, the stale temporaries removed, and the usual name tried once more before a name
-    // of this run's own.
+    // of this run's own. Such a name is used only while another run holds the usual one; if
+    // this run is killed before its rename, that name waits for a replace that finds the usual
+    // name taken again.
     removeStaleTemporaries(target);
     created = createExclusive(tempPath, O_WRONLY, fd);
     if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath);
