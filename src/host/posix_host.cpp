@@ -246,11 +246,11 @@ bool PosixHost::inputIsTerminal() {
 bool PosixHost::readsWholeLines() { return !inputIsTerminal() || !drawsScreen_; }
 
 WholeLine PosixHost::readWholeLine(std::string& line) {
-  // A terminal on standard input types its line in its own line mode, with its own echo: the
-  // session's raw mode is set aside while it is read.
-  // Whoever types the line reads what came before it first.
+  // Whoever types the line reads what came before it first; and time passes while it is typed.
   releaseText();
   knownFiles_.clear();
+  // A terminal on standard input types its line in its own line mode, with its own echo: the
+  // session's raw mode is set aside while it is read.
   const bool terminalLine = inputIsTerminal();
   if (terminalLine && keyFd_ == kInput) session_->useSavedModes();
   WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
@@ -392,6 +392,7 @@ HostStatus PosixHost::openForReplacing(const std::string& path,
 HostStatus PosixHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                        std::unique_ptr<WriteStream>& stream) {
   allowSignalKeys();
+  knownFiles_.erase(path);
   return posix_files::openForAppending(path, copyUpFrom, stream);
 }
 
