@@ -394,10 +394,12 @@ std::string usualTemporaryName(const std::string& path) {
   return pattern.directory + pattern.prefix + std::string(kTempSuffix.substr(1));
 }
 
-// Creates the file `path` afresh, open with `flags`; EEXIST when something is there already.
-HostStatus createExclusive(const std::string& path, int flags, int& fd) {
+// Creates the file `path` afresh with `mode` less the umask, open with `flags`; EEXIST when
+// something is there already.
+HostStatus createExclusive(const std::string& path, int flags, int& fd,
+                           mode_t mode = kNewFileMode) {
   fd = retryInterrupted(
-      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode); });
+      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
   return fd >= 0 ? 0 : errno;
 }
 
@@ -409,11 +411,14 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 }
 
 // Creates a new temporary file beside `target`, open with `flags`; `tempPath` gets its name.
-HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath) {
+HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath,
+                           mode_t mode = kNewFileMode) {
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     tempPath = temporaryName(target, random);
-    if (HostStatus status = createExclusive(tempPath, flags, fd); status != EEXIST) return status;
+    if (HostStatus status = createExclusive(tempPath, flags, fd, mode); status != EEXIST) {
+      return status;
+    }
   }
   return EEXIST;
 }
@@ -574,9 +579,13 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
   std::string target;
   std::optional<mode_t> permissions;
   if (HostStatus status = checkReplaceable(path, known, target, permissions)) return status;
+  // The temporary is born with the old file's permission bits, so a private file's new content
+  // is never open to others, and no fchmod is needed for a file this program made under the
+  // same umask. A stricter umask since then narrows the file; it never widens.
+  const mode_t mode = permissions.value_or(kNewFileMode);
   int fd = -1;
   std::string tempPath = usualTemporaryName(target);
-  HostStatus created = createExclusive(tempPath, O_WRONLY, fd);
+  HostStatus created = createExclusive(tempPath, O_WRONLY, fd, mode);
   if (created == EEXIST) {
     // Left by a killed run, or another run's replace under way: only now is the directory
     // listed, the stale temporaries removed, and the usual name tried once more before a name
@@ -584,14 +593,11 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
     // this run is killed before its rename, that name waits for a replace that finds the usual
     // name taken again.
     removeStaleTemporaries(target);
-    created = createExclusive(tempPath, O_WRONLY, fd);
-    if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath);
+    created = createExclusive(tempPath, O_WRONLY, fd, mode);
+    if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath, mode);
   }
   if (created != 0) return created;
-  auto replacing = std::make_unique<ReplacingStream>(fd, tempPath, target);
-  // Before any byte is written, so a private file's new content is never open to others.
-  if (permissions && ::fchmod(fd, *permissions) != 0) return errno;
-  stream = std::move(replacing);
+  stream = std::make_unique<ReplacingStream>(fd, tempPath, target);
   return 0;
 }
 

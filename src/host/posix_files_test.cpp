@@ -191,6 +191,20 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(host_.readFile("private"), "new");
 }
 
+TEST_F(PosixFilesTest, AUmaskStricterThanTheFilesModeNarrowsItsReplacement) {
+  host_.writeFile("shared", "old");
+  fs::permissions(host_.root() / "shared", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+  const mode_t old = ::umask(077);
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("shared"), stream), 0);
+  ::umask(old);
+  ASSERT_EQ(stream->commit(), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("shared").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "the old bits less the umask, never more";
+}
+
 TEST_F(PosixFilesTest, ANameOfTheLongestLengthCanBeReplaced) {
   const std::string name(255, 'n');
   host_.writeFile("dir/" + name, "old");
