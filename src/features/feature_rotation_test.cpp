@@ -28,14 +28,14 @@ class RotationRun {
   bool stateExists() const { return std::filesystem::exists(host.currentDir / "tt.log"); }
   std::string state() const { return host.readFile("cwd/tt.log"); }
 
-  // Runs the step; true when it ended the run normally.
+  // Runs the step; true when it came to the normal end of a run, which is its return.
   bool run(std::optional<std::string> selector = std::nullopt) {
     try {
       runFeatureRotation(screen, files, trap, random_, selector);
     } catch (const RunEnded&) {
-      return true;
+      return false;
     }
-    return false;
+    return true;
   }
   // The list on the image of the final pause.
   int listShown() const {
