@@ -26,14 +26,14 @@ class RotationRun : public testing::FakeRun {
   bool stateExists() const { return host.exists(host.currentDir / "tt.log"); }
   std::string state() const { return host.readFile("cwd/tt.log"); }
 
-  // Runs the step; true when it ended the run normally.
+  // Runs the step; true when it came to the normal end of a run, which is its return.
   bool run(std::optional<std::string> selector = std::nullopt) {
     try {
       runFeatureRotation(screen, files, trap, random_, selector);
     } catch (const RunEnded&) {
-      return true;
+      return false;
     }
-    return false;
+    return true;
   }
   // The list on the image of the final pause.
   int listShown() const {
@@ -187,9 +187,10 @@ TEST(RotationTest, RecoveryIsTriedOnceWhenTheCreatedFileStaysUnreadable) {
   RotationRun run;
   for (int i = 0; i < 5; ++i) run.host.failNext(FileCall::kOpenForReading, ENOENT);
   ASSERT_TRUE(run.run());
-  // The missing file is found missing by its name; the one retry after it was created is refused
-  // (as when it vanishes again at once), and then it goes on with 1.
-  EXPECT_EQ(run.host.faultsLeft(FileCall::kOpenForReading), 4);
+  // The missing file is found missing by opening it by its name; the one retry after it was
+  // created is refused the same way (as when it vanishes again at once), and then it goes on
+  // with 1.
+  EXPECT_EQ(run.host.faultsLeft(FileCall::kOpenForReading), 3);
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_EQ(run.state(), " 2 \r\n");
 }

@@ -12,8 +12,6 @@
 namespace tavrin {
 namespace {
 
-namespace fs = std::filesystem;
-
 class FileNamesTest : public ::testing::Test {
  protected:
   // The host path below the fake's root, as a text.
@@ -117,6 +115,27 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
   }
   EXPECT_EQ(listed("share/tavrin"), 1);
   EXPECT_EQ(listed("home/.local/share"), 1);
+}
+
+TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
+  host_.writeFile("share/tavrin/Jan.dat", "");
+  std::vector<std::string> opened;
+  const FileNames::OpenExact open = [&](const std::string& path) {
+    opened.push_back(path);
+    return host_.kindAt(path) == FakeHost::NodeKind::kFile ? 0 : ENOENT;
+  };
+  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\Jan.dat", open),
+            at("share/tavrin/Jan.dat"));
+  EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0) << "the open found it";
+  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/Jan.dat")}));
+
+  // Another spelling misses there; the walk then finds the file without opening that spelling
+  // a second time.
+  opened.clear();
+  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\JAN.DAT", open),
+            at("share/tavrin/Jan.dat"));
+  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/JAN.DAT")}));
+  EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1);
 }
 
 TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
