@@ -407,9 +407,14 @@ HostStatus FakeHost::openForReplacing(const std::string& path,
   std::string canonical;
   if (HostStatus status = start(FileCall::kOpenForReplacing, path, canonical)) return status;
   if (HostStatus refused = refusalOf(kindOfCanonical(canonical))) return refused;
+  // ".name.tmp" beside the target, as the real host names it, unless another replacement of the
+  // same file holds that name.
   const std::size_t slash = canonical.find_last_of('/');
-  const std::string temporary = canonical.substr(0, slash + 1) + "." + canonical.substr(slash + 1) +
-                                "." + std::to_string(++temporariesMade_) + ".tmp";
+  const std::string prefix = canonical.substr(0, slash + 1) + "." + canonical.substr(slash + 1);
+  std::string temporary = prefix + ".tmp";
+  while (nodes_.count(temporary) != 0) {
+    temporary = prefix + "." + std::to_string(++temporariesMade_) + ".tmp";
+  }
   nodes_[temporary] = Node{NodeKind::kFile, std::make_shared<std::string>()};
   pathsCreated.push_back(temporary);
   stream = std::make_unique<FileReplacer>(*this, path, canonical, temporary);

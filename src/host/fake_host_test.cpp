@@ -233,9 +233,9 @@ TEST_F(FakeHostTest, LogsEveryPathListedOpenedCreatedAndRenamed) {
   EXPECT_EQ(host_.directoriesListed, std::vector<std::string>{at("cwd")});
   EXPECT_EQ(host_.filesOpened, (std::vector<std::string>{at("cwd/d/tt.log"), at("cwd/p.dat")}));
   EXPECT_EQ(host_.pathsCreated,
-            (std::vector<std::string>{at("cwd/d"), at("cwd/d/.tt.log.1.tmp"), at("cwd/p.dat")}));
+            (std::vector<std::string>{at("cwd/d"), at("cwd/d/.tt.log.tmp"), at("cwd/p.dat")}));
   EXPECT_EQ(host_.renames,
-            std::vector<std::string>{at("cwd/d/.tt.log.1.tmp") + " -> " + at("cwd/d/tt.log")});
+            std::vector<std::string>{at("cwd/d/.tt.log.tmp") + " -> " + at("cwd/d/tt.log")});
 }
 
 }  // namespace
