@@ -138,6 +138,19 @@ TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
   EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1);
 }
 
+// The directories an exact open went through are there: a later name in the same layer walks
+// them without a look-up.
+TEST_F(FileNamesTest, AnExactOpenInTheInstalledDataSparesTheLaterWalksTheirDirectories) {
+  host_.writeFile("share/tavrin/Jan.dat", "");
+  const FileNames::OpenExact open = [&](const std::string& path) {
+    return host_.kindAt(path) == FakeHost::NodeKind::kFile ? 0 : ENOENT;
+  };
+  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat", open), at("share/tavrin/Jan.dat"));
+  EXPECT_THROW(names_.pathForReading("c:\\tavrin\\Feb.dat", open), FileError);
+  EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0);
+  EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1) << "Feb.dat was looked for";
+}
+
 TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
   host_.writeFile("cwd/Dir/Feb.dat", "");
   host_.failNext(FileCall::kListDirectory, EACCES, at("cwd/Dir"));
