@@ -22,6 +22,7 @@ using tavrin::fuzz::check;
 // The same path with doubled slashes folded and a trailing one dropped: "//a//b/" is "/a/b".
 std::string folded(const std::string& path) {
   std::string out;
+  out.reserve(path.size());
   for (char c : path) {
     if (c == '/' && !out.empty() && out.back() == '/') continue;
     out.push_back(c);
