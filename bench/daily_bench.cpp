@@ -120,7 +120,7 @@ void BM_ShowDayLines(benchmark::State& state) {
   std::string dataDir = sandbox().dataDirFor(lines);
   FakeHost& host = sandbox().host();
   CalendarTables tables = loadCalendarTables();
-  TodayDate today = readTodayDate("03-05-1993");
+  TodayDate today = readTodayDate({1993, 3, 5});
   std::size_t peakAbove = 0;
   for (auto _ : state) {
     host.frames.clear();

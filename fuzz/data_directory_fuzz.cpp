@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/run_failure.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 #include "fuzz_support.h"
 
 namespace {

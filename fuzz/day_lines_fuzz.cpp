@@ -3,9 +3,7 @@
 // one weekday, all of them or none; a printed line ends at column 1 in the day-line colours; a
 // line of no kind leaves the screen as it was; and no byte of a line reaches row 25, which lies
 // outside the window.
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,18 +27,15 @@ using ScreenOnlyHost = tavrin::fuzz::NullHost;
 
 // The weekday of the run, as start-up computes it from a date the clock can give (1980 to 2099):
 // the selection is only ever asked about these.
-float weekdayOf(std::uint8_t monthChoice, std::uint8_t dayChoice, std::uint8_t yearChoice) {
-  const int month = 1 + monthChoice % 12;
-  const int day = 1 + dayChoice % 31;
-  const int year = 1980 + yearChoice % 120;
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", month, day, year);
-  const float weekday = tavrin::readTodayDate(date).weekday;
-  check(weekday >= 0 && weekday <= 6 && weekday == std::floor(weekday));
+int weekdayOf(std::uint8_t monthChoice, std::uint8_t dayChoice, std::uint8_t yearChoice) {
+  const tavrin::CalendarDate date{1980 + yearChoice % 120, 1 + monthChoice % 12,
+                                  1 + dayChoice % 31};
+  const int weekday = tavrin::readTodayDate(date).weekday;
+  check(weekday >= 0 && weekday <= 6);
   return weekday;
 }
 
-void checkSelection(std::string_view line, std::string_view dateKey, float weekday) {
+void checkSelection(std::string_view line, std::string_view dateKey, int weekday) {
   const bool selected = tavrin::selectDayLine(line, dateKey, weekday);
   if (line.substr(std::min<std::size_t>(1, line.size()), 4) != dateKey) {
     check(!selected);
@@ -52,7 +47,6 @@ void checkSelection(std::string_view line, std::string_view dateKey, float weekd
   check(days == 0 || days == 1 || days == 7);
   if (line.size() >= 10 && (line[9] == ' ' || line[9] == 'C')) check(days == 7 && selected);
   if (line.size() >= 10 && (line[9] == '8' || line[9] == '9')) check(days == 0 && !selected);
-  check(selected == tavrin::selectDayLine(line, dateKey, static_cast<int>(weekday)));
 }
 
 bool isDayLineColour(const tavrin::ScreenCell& cell) {
@@ -116,7 +110,7 @@ constexpr int kLinesCheckedEach = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
-  const float weekday = weekdayOf(data[0], data[4], data[5]);
+  const int weekday = weekdayOf(data[0], data[4], data[5]);
   const int startRow = 1 + data[1] % 24;
   const int startColumn = 1 + data[2] % 80;
   const std::size_t keyLength = std::min<std::size_t>(data[3] % 6, size - 6);

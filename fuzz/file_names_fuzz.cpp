@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/run_failure.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 #include "fuzz_support.h"
 
 namespace {

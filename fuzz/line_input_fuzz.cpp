@@ -12,7 +12,7 @@
 
 #include "console/console_screen.h"
 #include "console/palette.h"
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "fuzz_support.h"
 #include "host/host.h"
 

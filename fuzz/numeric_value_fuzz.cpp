@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/number_text.h"
+#include "files/number_text.h"
 #include "fuzz_support.h"
 
 namespace {

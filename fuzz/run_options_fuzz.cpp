@@ -1,5 +1,5 @@
-// Reads arbitrary command tails, environments and date texts into the run options, from one raw
-// line and from separate arguments, and checks what holds for any of them.
+// Reads arbitrary command tails and environments, on any date the clock can give, into the run
+// options, from one raw line and from separate arguments, and checks what holds for any of them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +13,7 @@ namespace {
 
 using tavrin::fuzz::check;
 
-// Separates the parts of the input: the command line, the date text, then environment entries.
+// Separates the parts of the input: the command line, the date, then environment entries.
 constexpr char kPartBreak = '\x01';
 
 std::vector<std::string> splitParts(std::string_view input) {
@@ -35,10 +35,6 @@ std::string upper(std::string_view text) {
   return result;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The data directory a tail without "P=" leaves: the first TAVRIN= entry, or the default.
 std::string dataDirOfEnvironment(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) {
@@ -47,8 +43,16 @@ std::string dataDirOfEnvironment(const std::vector<std::string>& environment) {
   return tavrin::kDefaultDataDir;
 }
 
+// A date the clock can give, 1980 to 2099, from the first three bytes of a part; 5 March 1993
+// for a part too short.
+tavrin::CalendarDate dateOf(std::string_view part) {
+  if (part.size() < 3) return {1993, 3, 5};
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(part[at]); };
+  return {1980 + byte(0) % 120, 1 + byte(1) % 12, 1 + byte(2) % 31};
+}
+
 void checkOptions(const std::string& commandLine, const std::vector<std::string>& environment,
-                  const std::string& date) {
+                  const tavrin::CalendarDate& date) {
   const tavrin::RunOptions options = tavrin::readRunOptions(commandLine, environment, date);
   const std::string& tail = options.commandTail;
 
@@ -74,19 +78,20 @@ void checkOptions(const std::string& commandLine, const std::vector<std::string>
   }
 
   check(options.dateKey().size() <= 4);
-  check(options.dateOverride.has_value() == startsWith(tail, "D="));
+  check(options.dateOverride.has_value() == tail.starts_with("D="));
   if (options.dateOverride) {
     check(options.dateKey() == tail.substr(2, 4));
   } else {
-    // MMDD out of MM-DD-YYYY, whatever the date text holds.
-    const std::string expected =
-        date.substr(0, 2) + (date.size() > 3 ? date.substr(3, 2) : std::string());
+    // MMDD: the month and the day as two digits each.
+    const std::string expected = {
+        static_cast<char>('0' + date.month / 10), static_cast<char>('0' + date.month % 10),
+        static_cast<char>('0' + date.day / 10), static_cast<char>('0' + date.day % 10)};
     check(options.dateKey() == expected);
   }
 
-  check(options.featureSelector.has_value() == startsWith(tail, "/"));
+  check(options.featureSelector.has_value() == tail.starts_with("/"));
   check(options.featureSelector.value_or("").size() <= 2);
-  check(options.addMode == startsWith(tail, "ADD"));
+  check(options.addMode == tail.starts_with("ADD"));
   // Each of these must begin the tail, so at most one of them can take effect.
   check(int{options.dateOverride.has_value()} + int{options.featureSelector.has_value()} +
             int{options.addMode} <=
@@ -99,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> parts =
       splitParts(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string& commandLine = parts[0];
-  const std::string date = parts.size() > 1 ? parts[1] : "03-05-1993";
+  const tavrin::CalendarDate date = dateOf(parts.size() > 1 ? parts[1] : std::string());
   const std::vector<std::string> environment(parts.size() > 2 ? parts.begin() + 2 : parts.end(),
                                              parts.end());
   checkOptions(commandLine, environment, date);

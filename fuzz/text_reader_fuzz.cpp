@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "files/text_reader.h"
 #include "fuzz_support.h"
 

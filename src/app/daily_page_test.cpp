@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "app/run_program.h"
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

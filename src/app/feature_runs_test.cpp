@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/run_program.h"
-#include "features/feature_shown.h"
 #include "host/fake_host.h"
+#include "tests/support/feature_shown.h"
 
 namespace tavrin {
 namespace {

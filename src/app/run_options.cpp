@@ -26,8 +26,11 @@ std::string dataDirFromEnvironment(const std::vector<std::string>& environment) 
   return value ? *value + "\\" : std::string();
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
+// MMDD: the month and the day with a leading zero each, as the day lines spell their dates.
+std::string dateKeyOf(const CalendarDate& date) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%02d%02d", date.month, date.day);
+  return key;
 }
 
 }  // namespace
@@ -41,15 +44,9 @@ std::string commandTailFromArguments(const std::vector<std::string>& arguments) 
   return tail;
 }
 
-std::string systemDateText(const LocalDateTime& now) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
-  return text;
-}
-
 RunOptions readRunOptions(const std::string& commandLine,
                           const std::vector<std::string>& environment,
-                          const std::string& systemDate) {
+                          const CalendarDate& systemDate) {
   RunOptions options;
   options.commandTail = normalisedTail(commandLine);
   const std::string& tail = options.commandTail;
@@ -57,8 +54,7 @@ RunOptions readRunOptions(const std::string& commandLine,
   options.dataDir = dataDirFromEnvironment(environment);
   if (options.dataDir.empty()) options.dataDir = kDefaultDataDir;
 
-  options.systemDateKey =
-      systemDate.substr(0, 2) + (systemDate.size() > 3 ? systemDate.substr(3, 2) : "");
+  options.systemDateKey = dateKeyOf(systemDate);
 
   if (!tail.empty()) {
     // Every "P=" in turn: the last one decides, and it takes the rest of the tail verbatim.
@@ -66,10 +62,10 @@ RunOptions readRunOptions(const std::string& commandLine,
          p = tail.find("P=", p + 1)) {
       options.dataDir = tail.substr(p + 2) + "\\";
     }
-    if (startsWith(tail, "D=")) options.dateOverride = tail.substr(2, 4);
+    if (tail.starts_with("D=")) options.dateOverride = tail.substr(2, 4);
   }
-  if (startsWith(tail, "/")) options.featureSelector = tail.substr(1, 2);
-  options.addMode = startsWith(tail, "ADD");
+  if (tail.starts_with("/")) options.featureSelector = tail.substr(1, 2);
+  options.addMode = tail.starts_with("ADD");
   return options;
 }
 

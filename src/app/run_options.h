@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "calendar/calendar_date.h"
 
 namespace tavrin {
 
@@ -36,14 +36,11 @@ inline constexpr const char* kDefaultDataDir = "c:\\tavrin\\";
 // The command tail from separate arguments: joined with single blanks, nothing else changed.
 std::string commandTailFromArguments(const std::vector<std::string>& arguments);
 
-// The system date as the text MM-DD-YYYY (two-digit month and day, four-digit year).
-std::string systemDateText(const LocalDateTime& now);
-
 // The start-up steps that read the tail (raw, as the command line gave it), the environment
-// (NAME=value entries in order) and the system date text MM-DD-YYYY into the options. Validates
-// nothing: any tail and any environment give options.
+// (NAME=value entries in order) and the system date into the options. Validates nothing: any tail
+// and any environment give options.
 RunOptions readRunOptions(const std::string& commandLine,
                           const std::vector<std::string>& environment,
-                          const std::string& systemDate);
+                          const CalendarDate& systemDate);
 
 }  // namespace tavrin

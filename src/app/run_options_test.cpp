@@ -9,7 +9,7 @@
 namespace tavrin {
 namespace {
 
-constexpr const char* kDate = "03-05-1993";
+constexpr CalendarDate kDate{1993, 3, 5};
 
 struct TailCase {
   const char* tail;
@@ -84,10 +84,10 @@ TEST(CommandTail, JoinsArgumentsWithSingleBlanks) {
   EXPECT_EQ(commandTailFromArguments({"p=a", "", "b"}), "p=a  b");
 }
 
-TEST(SystemDate, IsMonthDayYearWithLeadingZeros) {
-  EXPECT_EQ(systemDateText(LocalDateTime{1993, 3, 5, 12, 0, 0, 0}), "03-05-1993");
-  EXPECT_EQ(systemDateText(LocalDateTime{2024, 12, 31, 0, 0, 0, 0}), "12-31-2024");
-  EXPECT_EQ(readRunOptions("", {}, "12-31-2024").dateKey(), "1231");
+TEST(SystemDate, GivesTheKeyAsMonthAndDayWithLeadingZeros) {
+  EXPECT_EQ(readRunOptions("", {}, CalendarDate{1993, 3, 5}).dateKey(), "0305");
+  EXPECT_EQ(readRunOptions("", {}, CalendarDate{2024, 12, 31}).dateKey(), "1231");
+  EXPECT_EQ(readRunOptions("", {}, CalendarDate{2000, 10, 1}).dateKey(), "1001");
 }
 
 struct EnvironmentCase {

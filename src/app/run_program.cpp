@@ -1,11 +1,11 @@
 #include "app/run_program.h"
 
+#include "app/failure_report.h"
 #include "app/run_options.h"
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
 #include "console/palette.h"
-#include "console/run_failure.h"
 #include "daily/day_lines.h"
 #include "daily/header.h"
 #include "editor/add_mode.h"
@@ -13,7 +13,7 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_end.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {
@@ -63,7 +63,7 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
   screen.clearScreen();
 
   const LocalDateTime now = host.now();
-  const std::string systemDate = systemDateText(now);
+  const CalendarDate systemDate{now.year, now.month, now.day};
   const RunOptions options =
       readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/run_failure.h"
 #include "features/random_generator.h"
+#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

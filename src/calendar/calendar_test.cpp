@@ -13,11 +13,19 @@ namespace {
 
 namespace chr = std::chrono;
 
-// The date text as the clock hands it over.
-std::string dateText(int year, unsigned month, unsigned day) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u-%02u-%04d", month, day, year);
+// A date as YYYY-MM-DD, for the messages of failed checks.
+std::string dateText(const CalendarDate& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
   return text;
+}
+
+// A day of chrono's calendar as the clock would give it.
+CalendarDate calendarDateOf(chr::sys_days day) {
+  chr::year_month_day ymd{day};
+  return CalendarDate{static_cast<int>(ymd.year()),
+                      static_cast<int>(static_cast<unsigned>(ymd.month())),
+                      static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
 TEST(CalendarTablesTest, HoldTheFixedNamesAndLengths) {
@@ -36,36 +44,39 @@ TEST(CalendarTablesTest, HoldTheFixedNamesAndLengths) {
 
 TEST(TodayDateTest, WorkedDayNumbers) {
   struct Case {
-    const char* date;
+    CalendarDate date;
     float dayNumber;
-    float weekday;
+    int weekday;
   };
-  for (const Case& c :
-       {Case{"03-05-1993", 727992, 6}, Case{"02-15-1992", 727608, 0}, Case{"01-01-2000", 730485, 0},
-        Case{"02-29-2000", 730544, 3}, Case{"03-01-2000", 730545, 4}}) {
+  for (const Case& c : {Case{{1993, 3, 5}, 727992, 6}, Case{{1992, 2, 15}, 727608, 0},
+                        Case{{2000, 1, 1}, 730485, 0}, Case{{2000, 2, 29}, 730544, 3},
+                        Case{{2000, 3, 1}, 730545, 4}, Case{{1980, 1, 1}, 723180, 3},
+                        Case{{2099, 12, 31}, 767009, 5}}) {
     TodayDate today = readTodayDate(c.date);
-    EXPECT_EQ(today.dayNumber, c.dayNumber) << c.date;
-    EXPECT_EQ(today.weekday, c.weekday) << c.date;
+    EXPECT_EQ(today.dayNumber, c.dayNumber) << dateText(c.date);
+    EXPECT_EQ(today.weekday, c.weekday) << dateText(c.date);
   }
-  TodayDate today = readTodayDate("03-05-1993");
+  TodayDate today = readTodayDate({1993, 3, 5});
   EXPECT_EQ(today.month, 3);
   EXPECT_EQ(today.day, 5);
   EXPECT_EQ(today.year, 1993);
 }
 
-// The weekday of every day of the range the formula is meant for, against the real calendar:
-// chrono counts Sunday as 0, the program Saturday.
+// The weekday and the day number of every day of the range the formula is meant for, against the
+// real calendar: chrono counts Sunday as 0, the program Saturday, and its day count runs in step
+// with the day number.
 TEST(TodayDateTest, WeekdayOfEveryDayFrom1980To2099) {
   chr::sys_days first = chr::year{1980} / chr::January / 1;
   chr::sys_days last = chr::year{2099} / chr::December / 31;
+  chr::sys_days millennium = chr::year{2000} / chr::January / 1;
   float previousDayNumber = 0;
   for (chr::sys_days day = first; day <= last; day += chr::days{1}) {
-    chr::year_month_day ymd{day};
-    std::string text = dateText(static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                                static_cast<unsigned>(ymd.day()));
-    TodayDate today = readTodayDate(text);
-    float expected = static_cast<float>((chr::weekday{day}.c_encoding() + 1) % 7);
+    CalendarDate date = calendarDateOf(day);
+    std::string text = dateText(date);
+    TodayDate today = readTodayDate(date);
+    int expected = static_cast<int>((chr::weekday{day}.c_encoding() + 1) % 7);
     ASSERT_EQ(today.weekday, expected) << text;
+    ASSERT_EQ(today.dayNumber, static_cast<float>(730485 + (day - millennium).count())) << text;
     // Consecutive days must also have consecutive day numbers, or the weekday is right by luck.
     if (day != first) {
       ASSERT_EQ(today.dayNumber, previousDayNumber + 1) << text;
@@ -82,19 +93,19 @@ TEST(TodayDateTest, WeekdayOfIsTheRemainderBySeven) {
 
 TEST(TimeLeftTest, WorkedExamples) {
   struct Case {
-    const char* date;
-    float daysToGo;
-    float monthsToGo;
+    CalendarDate date;
+    int daysToGo;
+    int monthsToGo;
   };
   CalendarTables tables = loadCalendarTables();
   for (const Case& c :
-       {Case{"03-05-1993", 2492, 81}, Case{"01-01-1993", 2555, 83}, Case{"02-29-1996", 1401, 46},
-        Case{"03-01-1996", 1400, 45}, Case{"01-01-1999", 364, 11}, Case{"12-31-1999", 0, 0},
+       {Case{{1993, 3, 5}, 2492, 81}, Case{{1993, 1, 1}, 2555, 83}, Case{{1996, 2, 29}, 1401, 46},
+        Case{{1996, 3, 1}, 1400, 45}, Case{{1999, 1, 1}, 364, 11}, Case{{1999, 12, 31}, 0, 0},
         // Before March 1992 every leap day ahead counts, not only 1996's.
-        Case{"02-29-1992", 2862, 94}, Case{"06-01-1991", 3135, 102}}) {
+        Case{{1992, 2, 29}, 2862, 94}, Case{{1991, 6, 1}, 3135, 102}}) {
     TimeLeft left = computeTimeLeft(readTodayDate(c.date), tables);
-    EXPECT_EQ(left.daysToGo, c.daysToGo) << c.date;
-    EXPECT_EQ(left.monthsToGo, c.monthsToGo) << c.date;
+    EXPECT_EQ(left.daysToGo, c.daysToGo) << dateText(c.date);
+    EXPECT_EQ(left.monthsToGo, c.monthsToGo) << dateText(c.date);
   }
 }
 
@@ -103,23 +114,19 @@ TEST(TimeLeftTest, ExactDayCountForEveryDayFrom1980To1999) {
   chr::sys_days lastDay = chr::year{1999} / chr::December / 31;
   for (chr::sys_days day = chr::year{1980} / chr::January / 1; day <= lastDay;
        day += chr::days{1}) {
-    chr::year_month_day ymd{day};
-    int month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    int year = static_cast<int>(ymd.year());
-    std::string text =
-        dateText(year, static_cast<unsigned>(month), static_cast<unsigned>(ymd.day()));
-    TimeLeft left = computeTimeLeft(readTodayDate(text), tables);
-    ASSERT_EQ(left.daysToGo, static_cast<float>((lastDay - day).count())) << text;
-    ASSERT_EQ(left.monthsToGo, static_cast<float>((1999 - year) * 12 + (12 - month))) << text;
+    CalendarDate date = calendarDateOf(day);
+    TimeLeft left = computeTimeLeft(readTodayDate(date), tables);
+    ASSERT_EQ(left.daysToGo, (lastDay - day).count()) << dateText(date);
+    ASSERT_EQ(left.monthsToGo, (1999 - date.year) * 12 + (12 - date.month)) << dateText(date);
   }
 }
 
 TEST(TimeLeftTest, NothingIsCountedFrom2000On) {
   CalendarTables tables = loadCalendarTables();
-  for (const char* date : {"01-01-2000", "06-15-2042"}) {
+  for (const CalendarDate& date : {CalendarDate{2000, 1, 1}, CalendarDate{2042, 6, 15}}) {
     TimeLeft left = computeTimeLeft(readTodayDate(date), tables);
-    EXPECT_EQ(left.daysToGo, 0) << date;
-    EXPECT_EQ(left.monthsToGo, 0) << date;
+    EXPECT_EQ(left.daysToGo, 0) << dateText(date);
+    EXPECT_EQ(left.monthsToGo, 0) << dateText(date);
   }
 }
 

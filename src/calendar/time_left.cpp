@@ -1,7 +1,6 @@
 #include "calendar/time_left.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavrin {
 namespace {
@@ -26,21 +25,19 @@ int leapDaysAhead(int year, int month) {
 
 TimeLeft computeTimeLeft(const TodayDate& today, const CalendarTables& tables) {
   TimeLeft left;
-  if (static_cast<double>(today.year) > kLastYear) return left;
+  if (today.year > kLastYear) return left;
 
-  int year = static_cast<int>(std::nearbyint(today.year));
-  int month = static_cast<int>(std::nearbyint(today.month));
-  float yearsLeft = 2000.0f - (today.year + 1.0f);
-  float days = 365.0f * yearsLeft + static_cast<float>(leapDaysAhead(year, month));
+  int yearsLeft = kLastYear - today.year;
+  int days = 365 * yearsLeft + leapDaysAhead(today.year, today.month);
 
   // February counts 28 here in every year; leapDaysAhead makes up for the leap years.
-  float dayOfYear = 0;
-  int lastFullMonth = std::clamp(month - 1, 0, 12);
-  for (int k = 1; k <= lastFullMonth; ++k) dayOfYear += static_cast<float>(tables.monthLength[k]);
+  int dayOfYear = 0;
+  int lastFullMonth = std::clamp(today.month - 1, 0, 12);
+  for (int k = 1; k <= lastFullMonth; ++k) dayOfYear += tables.monthLength[k];
   dayOfYear += today.day;
 
-  left.daysToGo = days + (365.0f - dayOfYear);
-  left.monthsToGo = yearsLeft * 12.0f + static_cast<float>(12.0 - today.month);
+  left.daysToGo = days + (365 - dayOfYear);
+  left.monthsToGo = yearsLeft * 12 + (12 - today.month);
   return left;
 }
 

@@ -9,9 +9,9 @@ namespace tavrin {
 // 2000 on, when nothing is left to count.
 struct TimeLeft {
   // The months after the current one, up to and including December 1999.
-  float monthsToGo = 0;
+  int monthsToGo = 0;
   // The days after today, up to and including 31 December 1999 (0 on that day).
-  float daysToGo = 0;
+  int daysToGo = 0;
 };
 
 // The time left from today's real date. daysToGo is the exact calendar distance for every date

@@ -1,27 +1,26 @@
 #pragma once
 
-#include <string>
+#include "calendar/calendar_date.h"
 
 namespace tavrin {
 
-// Today's real system date. Every field is a whole number held in single precision, because the
-// day number's formula depends on single-precision rounding.
+// Today's real system date with its day number and weekday.
 struct TodayDate {
-  float month = 0;
-  float day = 0;
-  float year = 0;
-  // Serial day number; 1 January 2000 is 730485.
+  int month = 0;
+  int day = 0;
+  int year = 0;
+  // Serial day number; 1 January 2000 is 730485. Kept in single precision, the precision of the
+  // formula that gives it.
   float dayNumber = 0;
   // Index into CalendarTables::weekdayName: 0 is Saturday, 6 is Friday.
-  float weekday = 0;
+  int weekday = 0;
 };
 
-// Reads the date text "MM-DD-YYYY": month from characters 1-2, day from 4-5, year from the last
-// four, each by its leading number (0 when a field begins with no digit); then the day number and
-// the weekday. Correct for every date from 1 January 1980 to 31 December 2099.
-TodayDate readTodayDate(const std::string& systemDate);
+// Today's date with its day number and weekday. Correct for every date from 1 January 1980 to
+// 31 December 2099.
+TodayDate readTodayDate(const CalendarDate& systemDate);
 
 // Weekday of a day number: 0 is Saturday, 1 Sunday, up to 6 Friday.
-float weekdayOf(float dayNumber);
+int weekdayOf(float dayNumber);
 
 }  // namespace tavrin

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "console/number_text.h"
-#include "console/run_failure.h"
+#include "files/number_text.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {

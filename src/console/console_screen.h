@@ -27,7 +27,8 @@ class ConsoleScreen {
   // Moves the cursor; row 1 to 25 and column 1 to 80, otherwise FileError(kIllegalFunctionCall).
   void moveCursor(int row, int column);
   // Writes one text item by the item rule (a line end first when it does not fit the rest of a
-  // row that is not at column 1), then the ending. Control codes act as the console's table says.
+  // row that is not at column 1), then the ending. The control codes 7, 9 to 13 and 28 to 31
+  // beep, tab, end the line, clear or move the cursor instead of being drawn.
   void writeText(std::string_view text, Ending ending = Ending::kNone);
   // Writes the number text of `value` followed by one blank, as one item.
   void writeNumber(float value, Ending ending = Ending::kNone);
@@ -83,8 +84,8 @@ class ConsoleScreen {
   std::optional<Key> waitEditKey(CursorShape shape);
 
  private:
-  // The character procedure: a control code acts as the console's table says; any other code is
-  // drawn as a glyph.
+  // The character procedure: a control code acts on the cursor, the screen or the bell; any other
+  // code is drawn as a glyph.
   void putCode(unsigned char code);
   // Draws a code as a glyph at the cursor, ending the line first when a wrap is pending; true
   // when that line end scrolled the window.

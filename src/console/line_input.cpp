@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {

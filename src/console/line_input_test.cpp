@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_screen.h"
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/console_test_fixture.h"
 #include "tests/support/screen_match.h"

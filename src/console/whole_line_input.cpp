@@ -1,7 +1,7 @@
 #include <string>
 
 #include "console/console_screen.h"
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 

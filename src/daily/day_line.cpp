@@ -33,11 +33,11 @@ void writeYear(ConsoleScreen& screen, std::string_view year) {
 
 }  // namespace
 
-bool selectDayLine(std::string_view line, std::string_view dateKey, float weekday) {
+bool selectDayLine(std::string_view line, std::string_view dateKey, int weekday) {
   if (!keyMatches(line, dayLineKey(dateKey))) return false;
   std::string_view field = characters(line, 10, 1);
   if (field == " " || field == "C") return true;
-  return static_cast<float>(weekdayField(field)) == weekday;
+  return weekdayField(field) == weekday;
 }
 
 void printDayLine(ConsoleScreen& screen, std::string_view line) {

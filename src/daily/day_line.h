@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "console/console_screen.h"
@@ -15,11 +16,13 @@ namespace tavrin {
 // Whether a line is shown for the day: its characters 2 to 5 equal `dateKey` exactly, and its
 // weekday field is a blank or "C", or names `weekday` (0 Saturday to 6 Friday; "7" and "0" both
 // mean Saturday, "8" and "9" never match, any other character or none means Saturday).
-bool selectDayLine(std::string_view line, std::string_view dateKey, float weekday);
+bool selectDayLine(std::string_view line, std::string_view dateKey, int weekday);
 
 // The date key's place in a day line, characters 2 to 5: a line whose characters there differ
-// from `dateKey` is never selected, so a reader may pass over it unread.
+// from `dateKey` is never selected, so a reader may pass over it unread. The key points at
+// `dateKey`, which must outlive it: a temporary string is refused.
 inline LineKey dayLineKey(std::string_view dateKey) { return LineKey{1, 4, dateKey}; }
+LineKey dayLineKey(std::string&& dateKey) = delete;
 
 // Prints a selected line at the cursor by its kind, in colour 14 on 1 with the year in 12 on 1:
 // " Born 1875: text", " Born     : text", "   In 1901 text", 11 blanks and the text, or for a

@@ -11,10 +11,10 @@
 namespace tavrin {
 namespace {
 
-constexpr float kSaturday = 0;
-constexpr float kSunday = 1;
-constexpr float kTuesday = 3;
-constexpr float kFriday = 6;
+constexpr int kSaturday = 0;
+constexpr int kSunday = 1;
+constexpr int kTuesday = 3;
+constexpr int kFriday = 6;
 
 // An expected screen block whose first line is row 10 (the block's leading newline is dropped).
 std::string fromRow10(const std::string& rows) { return "\n" + std::string(9, '\n') + rows; }
@@ -23,7 +23,7 @@ TEST(SelectDayLineTest, DateKeyAndWeekdayField) {
   struct Case {
     const char* line;
     const char* dateKey;
-    float weekday;
+    int weekday;
     bool selected;
   };
   const Case cases[] = {

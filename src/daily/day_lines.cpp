@@ -4,9 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/number_text.h"
 #include "daily/day_line.h"
 #include "daily/personal_heading.h"
+#include "files/number_text.h"
+#include "files/personal_file.h"
 #include "files/run_end.h"
 
 namespace tavrin {
@@ -28,12 +29,13 @@ const std::string& abbreviationOf(const CalendarTables& tables, float month) {
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
                           const std::optional<std::string>& dateOverride) {
-  float month = dateOverride ? numericValue(dateOverride->substr(0, 2)) : today.month;
+  float month =
+      dateOverride ? numericValue(dateOverride->substr(0, 2)) : static_cast<float>(today.month);
   return dataDir + abbreviationOf(tables, month) + ".dat";
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
-  // Three items, so that a long name moves to a row of its own as the item rule says.
+  // Three items, so that a name too long for the rest of the row starts a row of its own.
   screen.writeText("Data file: ");
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
@@ -79,7 +81,7 @@ void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
   DayListing listing{screen, files, trap, dateKey, today.weekday};
   runDayPass(listing, monthFileName(tables, today, dataDir, dateOverride),
              DayFileKind::kMonthEvents);
-  runDayPass(listing, dataDir + "personal.dat", DayFileKind::kPersonal);
+  runDayPass(listing, personalFileName(dataDir), DayFileKind::kPersonal);
 }
 
 }  // namespace tavrin

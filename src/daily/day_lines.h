@@ -11,11 +11,8 @@
 
 namespace tavrin {
 
-// Lists the day's lines below the header: pass 1 over the month event file, pass 2 over
-// dataDir + "personal.dat" under its heading. The month file is dataDir + the month's
-// abbreviation + ".dat"; the month is today's, or under `dateOverride` the number that the first
-// two characters of its key begin with (no abbreviation, so just dataDir + ".dat", outside 1 to
-// 12). One count of selected lines runs across both passes and pauses before the 13th and the
+// Lists the day's lines below the header: the month event file's, then the personal file's under
+// its heading, with one count of selected lines across both that pauses before the 13th and the
 // 26th. A file that cannot be opened or read ends the run with its message (endRun throws
 // RunEnded); the trap armed for that stays armed afterwards. Memory grows with the lines selected,
 // never with the size of a file.
@@ -23,7 +20,9 @@ void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
                   const std::string& dateKey, const std::optional<std::string>& dateOverride);
 
-// The name of the month event file that showDayLines reads first.
+// The month event file that showDayLines reads first: dataDir + the month's abbreviation +
+// ".dat". The month is today's, or under `dateOverride` the number its first two characters begin
+// with; outside 1 to 12 there is no abbreviation, so the name is just dataDir + ".dat".
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
                           const std::optional<std::string>& dateOverride);
@@ -38,15 +37,14 @@ struct DayListing {
   ErrorTrap& trap;
   std::string dateKey;
   // Today's real weekday, 0 Saturday to 6 Friday, also under a date override.
-  float weekday = 0;
+  int weekday = 0;
   // Selected lines printed so far in the run.
   int lineCounter = 0;
 };
 
-// One pass: arms the trap with the missing-file report for `fileName`, reads the whole file
-// keeping only the selected lines, closes it, prints the personal heading (for the personal
-// file, when a line was selected), then prints the lines, pausing before the 13th and the 26th
-// line of the run.
+// One pass over `fileName` with its missing-file report armed. The file is read whole, keeping
+// only the selected lines, and closed before any is printed, so no pause waits with it open; the
+// personal heading comes first when the personal file selected a line.
 void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind);
 
 // The trap handler of a pass: "Data file: <name> missing." with a line end at the cursor, the

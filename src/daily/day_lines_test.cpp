@@ -10,10 +10,10 @@
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
-#include "console/run_failure.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 
@@ -32,7 +32,7 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
     const char* name;
   };
   CalendarTables tables = loadCalendarTables();
-  TodayDate march = readTodayDate("03-05-1993");
+  TodayDate march = readTodayDate({1993, 3, 5});
   for (const Case& c :
        {Case{"0305", false, "c:\\tavrin\\Mar.dat"}, Case{"1225", false, "c:\\tavrin\\Mar.dat"},
         Case{"1225", true, "c:\\tavrin\\Dec.dat"}, Case{"7", true, "c:\\tavrin\\Jul.dat"},
@@ -63,7 +63,7 @@ class ShowDayLinesTest : public ::testing::Test {
   }
 
   // Runs the step for a system date; true when it ended the run.
-  bool show(const std::string& date, const std::string& dateKey,
+  bool show(const CalendarDate& date, const std::string& dateKey,
             const std::optional<std::string>& dateOverride = {}) {
     try {
       showDayLines(screen, files, trap, tables, readTodayDate(date), kDataDir, dateKey,
@@ -114,7 +114,7 @@ TEST_F(ShowDayLinesTest, PausesComeBeforeThe13thAnd26thLineAcrossBothFiles) {
     writeData("personal.dat", numberedLines(c.monthLines + 1, c.monthLines + c.personalLines, 'B'));
     screen.clearScreen();
     screen.moveCursor(10, 1);
-    ASSERT_FALSE(show("03-05-1993", "0305"));
+    ASSERT_FALSE(show({1993, 3, 5}, "0305"));
 
     std::vector<ScreenImage> pauses = host.keyWaitImages();
     ASSERT_EQ(pauses.size(), c.lastShownAtPause.size()) << c.monthLines << "+" << c.personalLines;
@@ -134,7 +134,7 @@ TEST_F(ShowDayLinesTest, LineThatPrintsNothingStillCountsForThePause) {
   lines.push_back("b03051950 counted, never printed");
   writeData("Mar.dat", lines);
   writeData("personal.dat", {});
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   ASSERT_EQ(host.keyWaitImages().size(), 1u);
   // The pause left the cursor on row 24, and the 13th line added nothing after it.
   EXPECT_EQ(screen.cursorRow(), 24);
@@ -145,7 +145,7 @@ TEST_F(ShowDayLinesTest, LineThatPrintsNothingStillCountsForThePause) {
 TEST_F(ShowDayLinesTest, HeadingComesBetweenThe12thLineAndThePause) {
   writeData("Mar.dat", numberedLines(1, 12, 'S'));
   writeData("personal.dat", numberedLines(13, 13, 'B'));
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   std::vector<ScreenImage> pauses = host.keyWaitImages();
   ASSERT_EQ(pauses.size(), 1u);
   // Twelve lines fill rows 10 to 21; the heading's empty row and its own row scroll the window.
@@ -157,7 +157,7 @@ TEST_F(ShowDayLinesTest, HeadingComesBetweenThe12thLineAndThePause) {
 TEST_F(ShowDayLinesTest, NoLinesForTheDayPrintNothing) {
   writeData("Mar.dat", {"S0306     tomorrow", "", "junk"});
   writeData("personal.dat", {});
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   EXPECT_TRUE(screenMatches(screen.image(), ""));
   EXPECT_EQ(screen.cursorRow(), 10);
   EXPECT_TRUE(host.keyWaitImages().empty());
@@ -166,7 +166,7 @@ TEST_F(ShowDayLinesTest, NoLinesForTheDayPrintNothing) {
 TEST_F(ShowDayLinesTest, HeadingOnlyForPersonalLines) {
   writeData("Mar.dat", {"B03051930 A birth in the month file"});
   writeData("personal.dat", {"B0306     Not today"});
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   EXPECT_TRUE(
       screenMatches(screen.image(), "\n\n\n\n\n\n\n\n\n\n Born 1930: A birth in the month file"));
   EXPECT_EQ(screen.cursorRow(), 11);
@@ -189,7 +189,7 @@ TEST_F(ShowDayLinesTest, MissingFileMessageKeepsItsThreeItems) {
     screen.moveCursor(10, 1);
     bool ended = false;
     try {
-      showDayLines(screen, files, trap, tables, readTodayDate("03-05-1993"), c.dataDir, "0305",
+      showDayLines(screen, files, trap, tables, readTodayDate({1993, 3, 5}), c.dataDir, "0305",
                    std::nullopt);
     } catch (const RunEnded&) {
       ended = true;
@@ -225,7 +225,7 @@ TEST_F(ShowDayLinesTest, LinesOfAnyShape) {
   writeData("Mar.dat", {"", "S", "S0305", "S0305   ", std::string(1, '\xff') + "0305     hidden",
                         "S0305     " + longText, "S0305     " + glyphs});
   writeData("personal.dat", {});
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   // On a Friday the short lines are passed over (they need a Saturday) and the line of kind 0xff
   // is selected but prints nothing. The long text fills 125 rows and scrolls; the glyph text then
   // moves from the row of its 11 blanks to four rows of its own, and the final line end scrolls
@@ -253,7 +253,7 @@ TEST_F(ShowDayLinesTest, FilesOfAnyLengthAreShownWhole) {
   }
   writeData("Mar.dat", lines);
   writeData("personal.dat", {});
-  ASSERT_FALSE(show("03-05-1993", "0305"));
+  ASSERT_FALSE(show({1993, 3, 5}, "0305"));
   EXPECT_EQ(host.keyWaitImages().size(), 2u);
   std::string text = screenText(screen.image());
   EXPECT_NE(text.find("line 59\n           line 60\n"), std::string::npos) << text;

@@ -1,6 +1,6 @@
 #include "daily/header.h"
 
-#include <cmath>
+#include <cstddef>
 #include <string_view>
 
 #include "calendar/time_left.h"
@@ -27,12 +27,11 @@ constexpr std::string_view kOverrideTail = ":         ";
 constexpr int kRuleLength = 78;
 constexpr char kRuleCode = static_cast<char>(196);
 
-// The name at a table index held as a float; empty outside the table.
+// The name at a table index; empty outside the table.
 template <typename Table>
-std::string_view nameAt(const Table& table, float index) {
-  float rounded = std::nearbyint(index);
-  if (!(rounded >= 0.0f && rounded < static_cast<float>(table.size()))) return {};
-  return table[static_cast<std::size_t>(rounded)];
+std::string_view nameAt(const Table& table, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return {};
+  return table[static_cast<std::size_t>(index)];
 }
 
 // The first two and the last two characters of a key: a key of one character gives that
@@ -59,20 +58,20 @@ void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const Today
   screen.writeText(nameAt(tables.weekdayName, today.weekday));
   screen.writeText(" ");
   screen.writeText(nameAt(tables.monthAbbrev, today.month));
-  screen.writeNumber(today.day);
+  screen.writeNumber(static_cast<float>(today.day));
   screen.writeText(",");
-  screen.writeNumber(today.year, Ending::kLineEnd);
+  screen.writeNumber(static_cast<float>(today.year), Ending::kLineEnd);
 
-  bool beforeMillennium = today.year < 2000.0f;
+  bool beforeMillennium = today.year < 2000;
   if (beforeMillennium) {
     screen.setColors(kLightCyan, kBlue);
     screen.moveCursor(4, 20);
     screen.writeText("Months to go in this Millennium: ");
-    screen.writeNumber(left.monthsToGo, Ending::kLineEnd);
+    screen.writeNumber(static_cast<float>(left.monthsToGo), Ending::kLineEnd);
     screen.setColors(kLightRed, kBlue);
     screen.moveCursor(5, 20);
     screen.writeText("Days to go in this Millennium: ");
-    screen.writeNumber(left.daysToGo, Ending::kLineEnd);
+    screen.writeNumber(static_cast<float>(left.daysToGo), Ending::kLineEnd);
   }
 
   std::string rule(kRuleLength, kRuleCode);

@@ -28,8 +28,8 @@ class HeaderTest : public ::testing::Test {
     screen.clearScreen();
   }
 
-  // Draws the header for a system date "MM-DD-YYYY".
-  void draw(const std::string& date, const std::optional<std::string>& dateOverride = {}) {
+  // Draws the header for a system date.
+  void draw(const CalendarDate& date, const std::optional<std::string>& dateOverride = {}) {
     drawHeader(screen, tables, readTodayDate(date), dateOverride);
   }
 
@@ -41,7 +41,7 @@ class HeaderTest : public ::testing::Test {
 const std::string kRule(78, '-');
 
 TEST_F(HeaderTest, FifthOfMarch1993) {
-  draw("03-05-1993");
+  draw({1993, 3, 5});
   EXPECT_TRUE(screenMatches(screen.image(), R"(
                           TAVRIN ver. 3.1
                 (C) 1993 by Orlan Vesk, Quillfeather Software
@@ -84,7 +84,7 @@ TEST_F(HeaderTest, OverrideHeadingNamesTheDayAndCoversTheStandardOne) {
                         Case{"", " Here's what happened in the past 1000 years on -:"},
                         Case{"123", " Here's what happened in the past 1000 years on 12-23:"}}) {
     screen.clearScreen();
-    draw("03-05-1993", c.dateKey);
+    draw({1993, 3, 5}, c.dateKey);
     std::string text = testing::screenText(screen.image(), 8);
     std::string row8 = text.substr(text.rfind('\n', text.size() - 2) + 1);
     EXPECT_EQ(row8, std::string(c.row8) + "\n") << c.dateKey;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "files/personal_file.h"
 #include "files/run_end.h"
 
 namespace tavrin {
@@ -33,7 +34,6 @@ constexpr std::array<std::string_view, 22> kHelpLines = {
     "LMMDDYYYYZ<Message>",
 };
 
-constexpr std::string_view kPersonalFile = "personal.dat";
 constexpr std::string_view kAddedMessage = "Date has been added to PERSONAL.DAT file.";
 
 }  // namespace
@@ -45,7 +45,7 @@ void runAddMode(ConsoleScreen& screen, DataFile& files, const std::string& dataD
   screen.endLine();
   if (typed.empty()) endRun();
 
-  files.openDataFile(dataDir + std::string(kPersonalFile), FileMode::kAppending);
+  files.openDataFile(personalFileName(dataDir), FileMode::kAppending);
   files.writeTextLine(typed);
   files.closeAllFiles();
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "console/run_failure.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

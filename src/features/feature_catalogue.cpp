@@ -1,12 +1,9 @@
 #include "features/feature_catalogue.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace tavrin {
 namespace {
 
-// Titles of lists 2 to 9 and every item start here, reached by the tab rule.
+// Titles of lists 2 to 9 and every item start here.
 constexpr int kItemColumn = 11;
 // A title not at the item column (lists 10 to 16) is placed on this row by moving the cursor.
 constexpr int kLateTitleRow = 2;
@@ -257,8 +254,7 @@ void showOtherCalendars(ConsoleScreen& screen) {
   for (std::string_view row : table.rows) writeAtItemColumn(screen, row);
 }
 
-void showTopTen(ConsoleScreen& screen, int featureIndex) {
-  const TopTenList& list = topTenList(featureIndex);
+void showTopTen(ConsoleScreen& screen, const TopTenList& list) {
   if (list.titleColumn != kItemColumn) {
     // Row 1 and the columns before the title on row 2 are left as the clearing made them.
     screen.moveCursor(kLateTitleRow, list.titleColumn);
@@ -275,18 +271,16 @@ void showTopTen(ConsoleScreen& screen, int featureIndex) {
 
 const OtherCalendarsTable& otherCalendarsTable() { return kOtherCalendars; }
 
-const TopTenList& topTenList(int featureIndex) {
-  if (featureIndex < 2 || featureIndex > kFeatureCount) {
-    throw std::out_of_range("no top-ten list " + std::to_string(featureIndex));
-  }
-  return kTopTenLists[static_cast<std::size_t>(featureIndex - 2)];
+const TopTenList* topTenList(int featureIndex) {
+  if (featureIndex < 2 || featureIndex > kFeatureCount) return nullptr;
+  return &kTopTenLists[static_cast<std::size_t>(featureIndex - 2)];
 }
 
 void showFeature(ConsoleScreen& screen, int featureIndex) {
   if (featureIndex == 1) {
     showOtherCalendars(screen);
-  } else if (featureIndex >= 2 && featureIndex <= kFeatureCount) {
-    showTopTen(screen, featureIndex);
+  } else if (const TopTenList* list = topTenList(featureIndex)) {
+    showTopTen(screen, *list);
   }
 }
 

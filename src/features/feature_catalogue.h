@@ -32,8 +32,8 @@ struct TopTenList {
 // The table of other calendars, list 1.
 const OtherCalendarsTable& otherCalendarsTable();
 
-// The top-ten list with the given number, 2 to 16. Any other number throws std::out_of_range.
-const TopTenList& topTenList(int featureIndex);
+// The top-ten list with the given number, 2 to 16; nullptr for any other number.
+const TopTenList* topTenList(int featureIndex);
 
 // Writes list `featureIndex` (1 to 16) on a screen just cleared, with the cursor at row 1,
 // column 1, in the current colours. List 1 uses rows 1 to 14 and leaves the cursor at row 15,

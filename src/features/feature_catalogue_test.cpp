@@ -107,7 +107,7 @@ class TopTenLayoutTest : public ::testing::TestWithParam<ExpectedTitle> {};
 TEST_P(TopTenLayoutTest, TitleOnRowTwoAndTenItemsFromColumnEleven) {
   const ExpectedTitle& expected = GetParam();
   ShownFeature shown(expected.featureIndex);
-  const TopTenList& list = topTenList(expected.featureIndex);
+  const TopTenList& list = *topTenList(expected.featureIndex);
 
   EXPECT_TRUE(shown.rowIsBlank(1));
   EXPECT_EQ(shown.cells(2), rowHolding(expected.title, expected.column));
@@ -142,13 +142,13 @@ TEST(ShowFeatureTest, IndexOutsideTheCatalogueWritesNothing) {
     for (int row = 1; row <= kScreenRows; ++row) EXPECT_TRUE(shown.rowIsBlank(row));
     EXPECT_EQ(shown.screen().cursorRow(), 1);
   }
-  EXPECT_THROW(topTenList(1), std::out_of_range);
-  EXPECT_THROW(topTenList(17), std::out_of_range);
+  EXPECT_EQ(topTenList(1), nullptr);
+  EXPECT_EQ(topTenList(17), nullptr);
 }
 
 // The items of a list, as strings.
 std::vector<std::string> itemsOf(int featureIndex) {
-  const TopTenList& list = topTenList(featureIndex);
+  const TopTenList& list = *topTenList(featureIndex);
   return std::vector<std::string>(list.items.begin(), list.items.end());
 }
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "console/number_text.h"
 #include "console/palette.h"
 #include "features/feature_catalogue.h"
+#include "files/number_text.h"
 #include "files/run_end.h"
 
 namespace tavrin {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "features/feature_catalogue.h"
-#include "features/feature_shown.h"
 #include "files/run_end.h"
 #include "host/fake_host.h"
+#include "tests/support/feature_shown.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "console/number_text.h"
+#include "files/number_text.h"
 #include "files/text_reader.h"
 
 namespace tavrin {

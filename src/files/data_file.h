@@ -47,8 +47,9 @@ class DataFile {
   // without being kept. False, with `line` empty, when the data ends first. Failures as
   // readTextLine, but the end of the data is no failure.
   bool readNextLineWithKey(std::string& line, const LineKey& key);
-  // The next item: a quoted text, or the text up to a comma or CR, trimmed as the rules say; cut
-  // after `limit` bytes, the rest left unread. Failures as readTextLine.
+  // The next item, as TextReader::readItem reads it: a quoted text, or the text up to a comma or
+  // CR without its outer blanks; cut after `limit` bytes, the rest left unread. Failures as
+  // readTextLine.
   std::string readTextItem(std::size_t limit = std::string::npos);
   // True when the next read would meet the end of the file or a byte 26; reads nothing away.
   // "Bad file mode" for a file open for writing or appending; "Bad file name or number" when no

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -24,10 +24,10 @@ struct DirectoryListing {
 // host path; any other name is relative to the current directory. Backslashes and slashes both
 // separate parts; "." and ".." mean what they mean on the host. Each part is matched without
 // regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
-// program's spelling. The environment is read through the host on each call. A part is looked up
-// by its exact spelling first; a directory is listed only when that finds nothing, and each
-// directory at most once in the life of the object (one run): a listing made before the program
-// created something in that directory is dropped.
+// program's spelling. The environment is read through the host on each call. A directory is
+// listed only when the exact spelling finds nothing, and each directory at most once in the life
+// of the object (one run): a listing made before the program created something in that directory
+// is dropped.
 class FileNames {
  public:
   explicit FileNames(Host& host);

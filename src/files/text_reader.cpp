@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/run_failure.h"
 #include "files/file_names.h"
+#include "files/run_failure.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,13 +17,11 @@ namespace {
 
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
-constexpr int kEndOfData = 26;
 constexpr int kBlank = ' ';
 constexpr int kTab = 9;
 constexpr int kQuote = '"';
 constexpr int kComma = ',';
 
-// Removes blanks from the end of an item.
 void trimTrailingBlanks(std::string& item) {
   const std::size_t last = item.find_last_not_of(' ');
   item.erase(last == std::string::npos ? 0 : last + 1);

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {

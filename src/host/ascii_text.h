@@ -31,11 +31,14 @@ constexpr bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // Characters `from` (counted from 1) onwards, at most `count` of them; fewer, or none, past the
-// end. The fixed-column fields of the data lines and the date are cut out this way.
+// end. The fixed-column fields of the day lines are cut out this way. The result points into
+// `text`, so a temporary string is refused.
 constexpr std::string_view characters(std::string_view text, std::size_t from,
                                       std::size_t count = std::string_view::npos) {
   if (from > text.size()) return {};
   return text.substr(from - 1, count);
 }
+std::string_view characters(std::string&& text, std::size_t from,
+                            std::size_t count = std::string_view::npos) = delete;
 
 }  // namespace tavrin

@@ -83,6 +83,10 @@ using HostStatus = int;
 // waited on or read.
 inline constexpr HostStatus kNotARegularFile = EINVAL;
 
+// The byte that ends a data file's data: reading takes nothing from it on, and an append writes
+// over the first one among the file's last bytes, so the two must agree on it.
+inline constexpr char kEndOfData = 26;
+
 // A file being read as a stream of bytes.
 class ReadStream {
  public:

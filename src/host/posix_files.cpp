@@ -23,7 +23,6 @@
 namespace tavrin::posix_files {
 namespace {
 
-constexpr unsigned char kEndOfData = 26;
 // How far back from the end of a file an append looks for the byte 26 that it overwrites.
 constexpr off_t kAppendScanLength = 128;
 // Bytes a replacement keeps in memory before they go to its temporary file.
@@ -90,7 +89,8 @@ HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
   return 0;
 }
 
-// Writes all of `bytes` at the descriptor's position.
+}  // namespace
+
 HostStatus writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
@@ -101,6 +101,8 @@ HostStatus writeAll(int fd, std::string_view bytes) {
   }
   return 0;
 }
+
+namespace {
 
 // Reads exactly `length` bytes at `offset` into `out` (fewer only at the end of the file).
 HostStatus readAt(int fd, off_t offset, std::size_t length, std::string& out) {
@@ -284,7 +286,7 @@ class AppendingStream final : public WriteStream {
             readAt(fd, tailStart, static_cast<std::size_t>(size - tailStart), tail)) {
       return status;
     }
-    const std::size_t mark = tail.find(static_cast<char>(kEndOfData));
+    const std::size_t mark = tail.find(kEndOfData);
     if (pending_.empty()) return 0;
 
     HostStatus status = 0;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -10,6 +11,10 @@
 // The file half of the host, shared by PosixHost and by FakeHost (whose files live in a temporary
 // directory). Each call has the contract of the Host member of the same name.
 namespace tavrin::posix_files {
+
+// Writes all of `bytes` at the descriptor's position, again after a signal interrupts: 0, or the
+// errno of the write that failed (EIO for one that took nothing).
+HostStatus writeAll(int fd, std::string_view bytes);
 
 HostStatus lookUpPath(const std::string& path, bool& isDirectory);
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names);

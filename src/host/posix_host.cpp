@@ -92,10 +92,10 @@ bool guardStandardDescriptors() {
   return outputClosed;
 }
 
-// The terminal that keys come from, as the run's input choice says: standard input when it is a
-// terminal, else the controlling terminal, as pagers do. Keys are only read where someone sees
-// the screen, so none come when standard output is not a terminal. -1 when there is none;
-// `opened` tells whether the descriptor is the run's own to close.
+// The terminal that keys come from: standard input when it is a terminal, else the controlling
+// terminal, as pagers do. Keys are only read where someone sees the screen, so none come when
+// standard output is not a terminal. -1 when there is none; `opened` tells whether the
+// descriptor is the run's own to close.
 int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
   opened = false;
   if (!outputIsTerminal) return -1;

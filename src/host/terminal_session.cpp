@@ -1,9 +1,10 @@
 #include "host/terminal_session.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ struct HandlerRecord {
   // A line is being read in the terminal's own line mode: a continue puts back the saved modes.
   volatile std::sig_atomic_t lineMode = 0;
   int outputFd = -1;
-  char bytes[64] = {};
+  char bytes[TerminalSession::kMaxRestoreBytes] = {};
   std::size_t length = 0;
   int resizeWrite = -1;
 };
@@ -135,18 +136,18 @@ void putBack(const int (&signals)[N], const struct sigaction (&old)[N]) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int inputFd, int outputFd, std::string restoreBytes,
+TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view restoreBytes,
                                  bool watchResize)
     : inputFd_(inputFd) {
-  if (handlerRecord.inUse) throw std::logic_error("a terminal session is already active");
-  if (restoreBytes.size() >= sizeof(handlerRecord.bytes)) {
-    throw std::logic_error("restore bytes too long");
-  }
+  // Both are the caller's contract, fixed when the program is written; a build that leaves the
+  // checks out still never writes past the record.
+  assert(!handlerRecord.inUse && "one terminal session at a time");
+  assert(restoreBytes.size() <= kMaxRestoreBytes);
   handlerRecord = HandlerRecord{};
   handlerRecord.inUse = true;
   handlerRecord.outputFd = outputFd;
-  std::memcpy(handlerRecord.bytes, restoreBytes.data(), restoreBytes.size());
-  handlerRecord.length = restoreBytes.size();
+  handlerRecord.length = std::min(restoreBytes.size(), kMaxRestoreBytes);
+  std::memcpy(handlerRecord.bytes, restoreBytes.data(), handlerRecord.length);
 
   if (inputFd >= 0 && isatty(inputFd) && tcgetattr(inputFd, &savedModes_) == 0) {
     termios raw = savedModes_;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <csignal>
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 #include <termios.h>
 
@@ -17,13 +18,16 @@ namespace tavrin {
 // the session lives, so a vanished terminal shows as a failed write. One session at a time.
 class TerminalSession {
  public:
+  // The most restore bytes a session holds for its signal handlers.
+  static constexpr std::size_t kMaxRestoreBytes = 63;
+
   // When `inputFd` is a terminal (pass -1 for none), saves its modes and sets raw mode: no echo,
   // no line editing, no flow control and no carriage return translation, keys typed before
   // kept. The terminal's interrupt, quit and suspend characters keep raising their signals until
-  // allowSignalKeys(false). `restoreBytes` (at most 63 bytes, may be empty) are what a signal
-  // handler writes to `outputFd` before the process goes or stops. `watchResize` makes SIGWINCH
-  // (and a continue after a stop) readable on resizeFd().
-  TerminalSession(int inputFd, int outputFd, std::string restoreBytes, bool watchResize);
+  // allowSignalKeys(false). `restoreBytes` (at most kMaxRestoreBytes, may be empty) are what a
+  // signal handler writes to `outputFd` before the process goes or stops. `watchResize` makes
+  // SIGWINCH (and a continue after a stop) readable on resizeFd().
+  TerminalSession(int inputFd, int outputFd, std::string_view restoreBytes, bool watchResize);
   // Drops the input the run left unread, restores the saved modes and the signal dispositions
   // found at the start.
   ~TerminalSession();

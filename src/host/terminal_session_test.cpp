@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/terminal_renderer.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace tavrin {
@@ -139,6 +140,12 @@ TEST(TerminalSession, SignalsTheParentIgnoredStayIgnored) {
   }
   EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
   sigaction(SIGHUP, &old, nullptr);
+}
+
+TEST(TerminalSession, TheRenderersRestoreBytesAndAFreshLineFit) {
+  // What the real host hands the session; a longer restore would be cut short in a signal handler.
+  EXPECT_LE(TerminalRenderer::restoreSequence().size() + std::string_view("\r\n").size(),
+            TerminalSession::kMaxRestoreBytes);
 }
 
 }  // namespace

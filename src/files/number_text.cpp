@@ -1,4 +1,4 @@
-#include "console/number_text.h"
+#include "files/number_text.h"
 
 #include <cfloat>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "console/run_failure.h"
+#include "files/run_failure.h"
 
 namespace tavrin {
 

@@ -18,7 +18,7 @@ inline int featureShownOn(const ScreenImage& image) {
   if (rowText(1) == holding(otherCalendarsTable().title, 11)) return 1;
   if (!rowText(1).empty()) return -1;
   for (int featureIndex = 2; featureIndex <= kFeatureCount; ++featureIndex) {
-    const TopTenList& list = topTenList(featureIndex);
+    const TopTenList& list = *topTenList(featureIndex);
     if (rowText(2) == holding(list.title, list.titleColumn)) return featureIndex;
   }
   for (int row = 2; row <= 13; ++row) {
