@@ -17,10 +17,11 @@ import os
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
+
+from syscalls import state_directory, syscall_count, user_environment
 
 GOALS = {
     "daily": 1.3,
@@ -97,23 +98,6 @@ def mark(value, goal, below=True):
     return "" if met else "  (goal not met)"
 
 
-def syscall_count(argv, cwd, env):
-    """The system calls of one run, as strace counts them; None without strace."""
-    strace = shutil.which("strace")
-    if strace is None:
-        return None
-    with tempfile.NamedTemporaryFile("r", suffix=".strace") as counts:
-        subprocess.run([strace, "-f", "-c", "-o", counts.name] + argv, cwd=cwd, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False)
-        for line in counts.read().splitlines():
-            fields = line.split()
-            if fields and fields[-1] == "total":
-                # "100.00 0.000000 0 121 9 total": the calls come before the errors, if any.
-                numbers = [field for field in fields[:-1] if field.isdigit()]
-                return int(numbers[-2] if len(numbers) >= 3 else numbers[-1])
-    return None
-
-
 def write_month_file(path, lines):
     """A month file of `lines` day lines of about 50 bytes, five of them for 5 March."""
     every = lines // 5
@@ -129,10 +113,7 @@ def write_month_file(path, lines):
 
 
 def daily_ratios(tavrin, hello, work, env):
-    present = os.path.join(work, "present")
-    os.mkdir(present)
-    with open(os.path.join(present, "tt.log"), "wb") as state:
-        state.write(b" 3 \r\n")
+    present = state_directory(work)
     fresh_count = [0]
 
     def fresh_run():
@@ -266,8 +247,7 @@ def main():
     work = tempfile.mkdtemp(prefix="tavrin-bench-")
     try:
         # A user with no data home yet: the data comes from the installed layers.
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(work, "home"),
-               "LANG": "C.UTF-8"}
+        env = user_environment(work)
         daily_ratios(tavrin, hello, work, env)
         listing_ratios(tavrin, work, env)
         memory_bounds(tavrin, work, env)

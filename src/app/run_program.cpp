@@ -56,7 +56,8 @@ int runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   return kNormalEndStatus;
 }
 
-// Start-up, then the add mode or the daily run. Never returns normally: every run ends by a throw.
+// Start-up, then the add mode or the daily run. A daily run returns at its normal end; every other
+// end is a throw.
 void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
                  ErrorTrap& trap) {
   screen.setColors(kStartForeground, kStartBackground);

@@ -6,7 +6,6 @@
 #include "console/palette.h"
 #include "features/feature_catalogue.h"
 #include "files/number_text.h"
-#include "files/run_end.h"
 
 namespace tavrin {
 namespace {
@@ -128,7 +127,6 @@ void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
   if (choiceText) writeRotationState(files, trap, nextFeatureIndex(featureIndex));
   screen.pressAnyKey();
   screen.setColors(kEndForeground, kEndBackground);
-  endRun();
 }
 
 }  // namespace tavrin

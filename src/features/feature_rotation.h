@@ -47,9 +47,9 @@ bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor);
 // The closing step of a normal run: colours 14 on 1 and a cleared screen; the list chosen from
 // `featureSelector` when there is one, otherwise from the rotation state file; that list
 // shown; its successor stored (unless the state file is there but could not be read); the shared
-// pause; colours 7 on 0; then the run ends (endRun).
-[[noreturn]] void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
-                                     RandomGenerator& random,
-                                     const std::optional<std::string>& featureSelector);
+// pause; colours 7 on 0. Returns, as the last step of a run: a normal end needs no unwinding, and
+// the first exception of a process costs the C++ runtime a set-up of its own.
+void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
+                        RandomGenerator& random, const std::optional<std::string>& featureSelector);
 
 }  // namespace tavrin

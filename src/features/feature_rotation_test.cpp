@@ -28,14 +28,14 @@ class RotationRun {
   bool stateExists() const { return std::filesystem::exists(host.currentDir / "tt.log"); }
   std::string state() const { return host.readFile("cwd/tt.log"); }
 
-  // Runs the step; true when it ended the run normally.
+  // Runs the step; true when it came to the normal end of a run, which is its return.
   bool run(std::optional<std::string> selector = std::nullopt) {
     try {
       runFeatureRotation(screen, files, trap, random_, selector);
     } catch (const RunEnded&) {
-      return true;
+      return false;
     }
-    return false;
+    return true;
   }
   // The list on the image of the final pause.
   int listShown() const {
@@ -174,9 +174,10 @@ TEST(RotationTest, RecoveryIsTriedOnceWhenTheCreatedFileStaysUnreadable) {
   RotationRun run;
   for (int i = 0; i < 5; ++i) run.host.failures.emplace("openForReading", ENOENT);
   ASSERT_TRUE(run.run());
-  // The missing file is found missing by its name; the one retry after it was created is refused
-  // (as when it vanishes again at once), and then it goes on with 1.
-  EXPECT_EQ(run.host.failures.count("openForReading"), 4u);
+  // The missing file is found missing by opening it by its name; the one retry after it was
+  // created is refused the same way (as when it vanishes again at once), and then it goes on
+  // with 1.
+  EXPECT_EQ(run.host.failures.count("openForReading"), 3u);
   EXPECT_EQ(run.listShown(), 1);
   EXPECT_EQ(run.state(), " 2 \r\n");
 }

@@ -136,6 +136,8 @@ struct Lookup {
   std::set<std::string>& found;
   // Looks a file (the last part) up by opening it; none: the host's look-up.
   const FileNames::OpenExact* openExact = nullptr;
+  // A path that `openExact` has just found missing, so that the walk does not ask again.
+  std::string knownMissing = {};
 };
 
 // Lists `directory` on the first call only and gives the listing's status; `names` points at
@@ -164,60 +166,71 @@ HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
   return lookup.host.makeDirectory(path);
 }
 
+// What matching one part against a directory found: the entry's spelling, none when the
+// directory has no such entry, or that the directory itself is missing.
+struct Match {
+  std::optional<std::string> entry;
+  bool directoryMissing = false;
+};
+
 // The entry of `directory` that `part` names: the exact spelling when the host finds it (one
 // look-up), else one that differs in letter case (the smallest, so the choice does not depend on
 // the directory's order). The spelling as given when the host cannot tell for another reason than
 // a missing entry (a directory that may be searched but not read), so that the host itself
-// decides; nullopt when the directory has no such entry, and "Path not found" when the directory
-// itself is missing.
+// decides.
 // A directory on the way (not `last`) is taken from a listing the run has already made: the
 // program makes directories only through FileNames, which keeps the listings true. The file
 // itself is always looked up, for the program creates files.
-std::optional<std::string> matchEntry(Lookup& lookup, const std::string& directory,
-                                      const std::string& part, bool last) {
+Match matchEntry(Lookup& lookup, const std::string& directory, const std::string& part, bool last) {
   const std::string exactPath = joinPath(directory, part);
-  if (lookup.found.count(exactPath) != 0) return part;
+  if (lookup.found.count(exactPath) != 0) return {part};
   const bool listed = lookup.listings.count(directory) != 0;
-  if (last || !listed) {
+  if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
     const HostStatus exact = last && lookup.openExact != nullptr
                                  ? (*lookup.openExact)(exactPath)
                                  : lookup.host.lookUpPath(exactPath, isDirectory);
     if (exact == 0) {
       lookup.found.insert(exactPath);
-      return part;
+      return {part};
     }
-    if (exact == ENOTDIR) throw FileError(FailureKind::kPathNotFound, lookup.name);
-    if (exact != ENOENT) return part;
+    if (exact == ENOTDIR) return {std::nullopt, true};
+    if (exact != ENOENT) return {part};
   }
   const std::vector<std::string>* names = nullptr;
   if (HostStatus status = listOnce(lookup, directory, names)) {
-    if (status == ENOENT || status == ENOTDIR) {
-      throw FileError(FailureKind::kPathNotFound, lookup.name);
-    }
-    return part;
+    if (status == ENOENT || status == ENOTDIR) return {std::nullopt, true};
+    return {part};
   }
-  if (std::find(names->begin(), names->end(), part) != names->end()) return part;
+  if (std::find(names->begin(), names->end(), part) != names->end()) return {part};
   std::optional<std::string> best;
   for (const std::string& entry : *names) {
     if (sameIgnoringAsciiCase(entry, part) && (!best || entry < *best)) best = entry;
   }
-  return best;
+  return {best};
 }
 
 // The failure of a directory that could not be made: ENOENT means a directory above it is gone.
-FileError directoryNotMade(HostStatus status, const std::string& name) {
-  return FileError(status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status), name);
+FailureKind directoryNotMade(HostStatus status) {
+  return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
 }
 
-// The host path of a name's parts below `base`, for `purpose`. Throws "Bad file name" for a path
-// the host cannot hold, "Path not found", "File not found" and the failures of making a directory.
-std::string walkParts(Lookup& lookup, const std::string& base,
-                      const std::vector<std::string>& parts, Purpose purpose) {
+// How a walk over a name's parts came out: the host path, or the failure that stopped it. A
+// value rather than an exception, for every run's look-ups miss in some layer.
+struct Walk {
+  std::string path;
+  std::optional<FailureKind> failure = std::nullopt;
+};
+
+// The host path of a name's parts below `base`, for `purpose`. Fails with "Bad file name" for a
+// path the host cannot hold, "Path not found", "File not found" and the failures of making a
+// directory.
+Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::string>& parts,
+               Purpose purpose) {
   // Matching keeps every part's length, so the host path's length is known before any look-up.
   std::size_t length = base.size();
   for (const std::string& part : parts) length += 1 + part.size();
-  if (length > kMaxPathBytes) throw FileError(FailureKind::kBadFileName, lookup.name);
+  if (length > kMaxPathBytes) return {{}, FailureKind::kBadFileName};
   std::string path = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -226,19 +239,52 @@ std::string walkParts(Lookup& lookup, const std::string& base,
       path = joinPath(path, part);
       continue;
     }
-    if (std::optional<std::string> entry = matchEntry(lookup, path, part, last)) {
-      path = joinPath(path, *entry);
+    const Match match = matchEntry(lookup, path, part, last);
+    if (match.directoryMissing) return {{}, FailureKind::kPathNotFound};
+    if (match.entry) {
+      path = joinPath(path, *match.entry);
       continue;
     }
     path = joinPath(path, part);
     if (last) {
-      if (purpose == Purpose::kRead) throw FileError(FailureKind::kFileNotFound, lookup.name);
-      return path;
+      if (purpose == Purpose::kRead) return {{}, FailureKind::kFileNotFound};
+      return {path};
     }
-    if (purpose != Purpose::kCreate) throw FileError(FailureKind::kPathNotFound, lookup.name);
+    if (purpose != Purpose::kCreate) return {{}, FailureKind::kPathNotFound};
     if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
-      throw directoryNotMade(status, lookup.name);
+      return {{}, directoryNotMade(status)};
     }
+  }
+  return {path};
+}
+
+// The path a walk found, or its failure thrown, named by the name looked up.
+std::string pathOrThrow(const Walk& walk, const std::string& name) {
+  if (walk.failure) throw FileError(*walk.failure, name);
+  return walk.path;
+}
+
+// Opens a data-drive file in the lowest layer by its whole exact path at once. That layer is
+// the data installed with the program, where a file that no layer above holds is expected to
+// be: a hit costs one open instead of a look-up for every directory on the way. Gives the path
+// when the open found the file there; otherwise the walk takes over, told what was found missing.
+std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& root,
+                                             const std::vector<std::string>& parts) {
+  std::string path = root;
+  std::vector<std::string> directories;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "." || parts[i] == "..") return std::nullopt;
+    if (i > 0) directories.push_back(path);
+    path = joinPath(path, parts[i]);
+  }
+  if (path.size() > kMaxPathBytes || lookup.found.count(path) != 0) return std::nullopt;
+  const HostStatus status = (*lookup.openExact)(path);
+  if (status == ENOENT) lookup.knownMissing = path;
+  if (status == ENOENT || status == ENOTDIR) return std::nullopt;
+  // Any other failure would meet the walk at the same file: the open's answer stands.
+  if (status == 0) {
+    lookup.found.insert(directories.begin(), directories.end());
+    lookup.found.insert(path);
   }
   return path;
 }
@@ -258,7 +304,7 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
       if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
-        throw directoryNotMade(status, lookup.name);
+        throw FileError(directoryNotMade(status), lookup.name);
       }
     }
     if (slash == std::string::npos) return;
@@ -291,35 +337,41 @@ std::string FileNames::pathForReading(const std::string& name) const {
 std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) const {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
-  if (!parsed.dataDrive) {
-    return walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
-  }
-  // The data files are read on every run, each found in the first of several layers.
+  // The files a run reads are opened by their exact spelling first, the open being the look-up.
   if (openExact) lookup.openExact = &openExact;
+  if (!parsed.dataDrive) {
+    return pathOrThrow(walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead),
+                       name);
+  }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
-  std::optional<FileError> nearest;
-  for (const std::string& root : readingRoots(host_)) {
-    try {
-      return walkParts(lookup, root, parsed.parts, Purpose::kRead);
-    } catch (const FileError& failure) {
-      if (!nearest || nearness(failure.kind()) > nearness(nearest->kind())) nearest = failure;
+  std::optional<FailureKind> nearest;
+  const std::vector<std::string> roots = readingRoots(host_);
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    if (openExact && i + 1 == roots.size()) {
+      if (std::optional<std::string> path = openInLowestLayer(lookup, roots[i], parsed.parts)) {
+        return *path;
+      }
     }
+    const Walk walk = walkParts(lookup, roots[i], parsed.parts, Purpose::kRead);
+    if (!walk.failure) return walk.path;
+    if (!nearest || nearness(*walk.failure) > nearness(*nearest)) nearest = walk.failure;
   }
-  throw nearest.value_or(FileError(FailureKind::kPathNotFound, name));
+  throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);
 }
 
 std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    return walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
+    return pathOrThrow(walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite),
+                       name);
   }
   const std::optional<std::string> home = dataHome(host_);
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
-  return walkParts(lookup, *home, parsed.parts, Purpose::kCreate);
+  return pathOrThrow(walkParts(lookup, *home, parsed.parts, Purpose::kCreate), name);
 }
 
 FailureKind failureForErrno(int error) {

@@ -40,10 +40,10 @@ class FileNames {
   // Opens the file at an exact host path on the reader's behalf: the open is the look-up, so a
   // file found by its exact spelling costs no look-up of its own. Gives the host's status.
   using OpenExact = std::function<HostStatus(const std::string& path)>;
-  // As above; where a data-drive file's exact spelling is looked up, `openExact` does it
-  // instead: a status other than ENOENT or ENOTDIR means the file is there, and the path returned
-  // is the one it was last given when the exact spelling is the answer. A name off the data drive
-  // is looked up as above.
+  // As above; where the file's exact spelling is looked up, `openExact` does it instead: a status
+  // other than ENOENT or ENOTDIR means the file is there, and the path returned is the one it was
+  // last given when the exact spelling is the answer. In the lowest layer of the data drive (the
+  // installed data) the whole exact path is tried that way before any directory on it.
   std::string pathForReading(const std::string& name, const OpenExact& openExact) const;
   // The host path of a file to create or write, whether or not it exists. On the data drive the
   // path lies in the data home, whose missing directories are created; elsewhere a missing

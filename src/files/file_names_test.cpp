@@ -116,6 +116,32 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
   EXPECT_EQ(listed("home/.local/share"), 1);
 }
 
+TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
+  host_.writeFile("share/tavrin/Jan.dat", "");
+  std::vector<std::string> opened;
+  const FileNames::OpenExact open = [&](const std::string& path) {
+    opened.push_back(path);
+    return fs::is_regular_file(path) ? 0 : ENOENT;
+  };
+  const auto lookedUp = [&](const std::string& relative) {
+    return std::count(host_.fileCalls.begin(), host_.fileCalls.end(), "lookUpPath " + at(relative));
+  };
+  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\Jan.dat", open),
+            at("share/tavrin/Jan.dat"));
+  EXPECT_EQ(lookedUp("share/tavrin"), 0) << "the open found it";
+  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/Jan.dat")}));
+
+  // Another spelling misses there; the walk then finds the file without opening that spelling
+  // a second time.
+  opened.clear();
+  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\JAN.DAT", open),
+            at("share/tavrin/Jan.dat"));
+  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/JAN.DAT")}));
+  EXPECT_EQ(std::count(host_.fileCalls.begin(), host_.fileCalls.end(),
+                       "listDirectory " + at("share/tavrin")),
+            1);
+}
+
 TEST_F(FileNamesTest, ADirectoryThatCannotBeListedLeavesTheSpellingToTheHostAndIsAskedAgain) {
   host_.writeFile("cwd/Dir/Feb.dat", "");
   host_.failures.emplace("listDirectory", EACCES);

@@ -118,7 +118,8 @@ class Host {
   virtual std::vector<std::string> arguments() = 0;
   // The environment as NAME=value entries, in the process's order.
   virtual std::vector<std::string> environment() = 0;
-  // The process's current directory, an absolute host path.
+  // Where names relative to the current directory start: a host path, "." when the kernel is
+  // left to resolve them.
   virtual std::string currentDirectory() = 0;
   // The data directory installed with the program (`../share` beside the executable's folder),
   // an absolute host path, which need not exist; empty when the executable's path is unknown.
@@ -168,7 +169,8 @@ class Host {
                                     std::unique_ptr<ReadStream>& stream) = 0;
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
   // over it, so the old content survives any failure. Temporaries of this file that a killed run
-  // left (unchanged for a minute) are removed. An existing target must be a regular file.
+  // left (unchanged for a minute) are removed by the next replace, which finds the temporary
+  // file's usual name taken. An existing target must be a regular file.
   // Nothing is flushed to disk: a crash of the machine may lose the new content (the old, or on
   // some file systems an empty file, is found instead), which only the rotation state, a
   // replaced file, can afford.

@@ -145,13 +145,12 @@ void syncDirectory(const std::string& directory) {
 // Opens a data file without ever waiting on it. A FIFO without a writer would hold the open
 // forever, and a device such as /dev/zero would feed a read that never ends, so only a regular
 // file is kept: anything else is closed again at once.
-HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
+HostStatus openRegularFile(const std::string& path, int flags, int& fd, struct stat& info) {
   fd = retryInterrupted([&] {
     return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
   });
   if (fd < 0) return errno;
   FileDescriptor owner(fd);
-  struct stat info {};
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return kNotARegularFile;
@@ -160,10 +159,16 @@ HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
   return 0;
 }
 
+HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
+  struct stat info {};
+  return openRegularFile(path, flags, fd, info);
+}
+
 class PosixReadStream final : public ReadStream {
  public:
-  // `fd` is a regular file: openRegularFile lets nothing else through.
-  explicit PosixReadStream(int fd) : fd_(fd) {}
+  // `fd` is a regular file: openRegularFile lets nothing else through. `empty`: its size was 0
+  // when it was opened, so that even the first read would only find the end.
+  PosixReadStream(int fd, bool empty) : fd_(fd), atEnd_(empty) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
     // A read of a regular file comes back short only at its end, so the read that would find
@@ -178,7 +183,7 @@ class PosixReadStream final : public ReadStream {
 
  private:
   FileDescriptor fd_;
-  bool atEnd_ = false;
+  bool atEnd_;
 };
 
 // Writes into a temporary file beside the target and renames it over the target on commit, so
@@ -331,10 +336,8 @@ class AppendingStream final : public WriteStream {
 // the owner bits alone (an access list's owner entry is those bits), so that case needs no
 // further look-up; anyone else asks the host, which knows groups, access lists and privileges.
 // An immutable file that the owner bits let pass is still refused, by the rename at commit.
-bool mayWrite(const std::string& path, const struct stat& info) {
-  if (info.st_uid == static_cast<uid_t>(::getauxval(AT_EUID)) && (info.st_mode & S_IWUSR) != 0) {
-    return true;
-  }
+bool mayWrite(const std::string& path, uid_t owner, mode_t mode) {
+  if (owner == static_cast<uid_t>(::getauxval(AT_EUID)) && (mode & S_IWUSR) != 0) return true;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
@@ -342,11 +345,17 @@ bool mayWrite(const std::string& path, const struct stat& info) {
 // link leads to (so that the link is kept), else `path` itself. Refuses an existing file that
 // this process may not write, since a replacement would otherwise slip past a read-only file by
 // renaming over it. `permissions` gets an existing file's permission bits, which its replacement
-// takes over. A plain file costs one look-up.
-HostStatus checkReplaceable(const std::string& path, std::string& target,
-                            std::optional<mode_t>& permissions) {
+// takes over. A plain file costs one look-up, and none when `known` tells what it is.
+HostStatus checkReplaceable(const std::string& path, const std::optional<FileFacts>& known,
+                            std::string& target, std::optional<mode_t>& permissions) {
   permissions.reset();
   target = path;
+  if (known) {
+    if (!known->exists) return 0;
+    if (!mayWrite(path, known->owner, known->mode)) return errno;
+    permissions = known->mode & kPermissionBits;
+    return 0;
+  }
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISLNK(info.st_mode)) {
@@ -357,7 +366,7 @@ HostStatus checkReplaceable(const std::string& path, std::string& target,
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Renaming over a FIFO or a device node would replace the node itself.
   if (!S_ISREG(info.st_mode)) return kNotARegularFile;
-  if (!mayWrite(target, info)) return errno;
+  if (!mayWrite(target, info.st_uid, info.st_mode)) return errno;
   permissions = info.st_mode & kPermissionBits;
   return 0;
 }
@@ -377,6 +386,23 @@ TemporaryPattern temporaryPattern(const std::string& path) {
   return {directory, "." + base + "."};
 }
 
+// The name a replace tries first for its temporary file: ".name.tmp" beside the target. Nearly
+// always free, since each replace renames it away, so that a replace need not list the
+// directory; a killed run leaves it behind, and the next replace finds it taken.
+std::string usualTemporaryName(const std::string& path) {
+  const TemporaryPattern pattern = temporaryPattern(path);
+  return pattern.directory + pattern.prefix + std::string(kTempSuffix.substr(1));
+}
+
+// Creates the file `path` afresh with `mode` less the umask, open with `flags`; EEXIST when
+// something is there already.
+HostStatus createExclusive(const std::string& path, int flags, int& fd,
+                           mode_t mode = kNewFileMode) {
+  fd = retryInterrupted(
+      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+  return fd >= 0 ? 0 : errno;
+}
+
 // A name for the temporary file that is not in use yet.
 std::string temporaryName(const std::string& path, std::mt19937_64& random) {
   const TemporaryPattern pattern = temporaryPattern(path);
@@ -385,22 +411,25 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 }
 
 // Creates a new temporary file beside `target`, open with `flags`; `tempPath` gets its name.
-HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath) {
+HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath,
+                           mode_t mode = kNewFileMode) {
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     tempPath = temporaryName(target, random);
-    fd = retryInterrupted([&] {
-      return ::open(tempPath.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    });
-    if (fd >= 0) return 0;
-    if (errno != EEXIST) return errno;
+    if (HostStatus status = createExclusive(tempPath, flags, fd, mode); status != EEXIST) {
+      return status;
+    }
   }
   return EEXIST;
 }
 
-// Whether a directory entry is one of the temporary names that temporaryName gives for a target
-// whose temporaries begin with `prefix`.
+// Whether a directory entry is one of the temporary names that usualTemporaryName and
+// temporaryName give for a target whose temporaries begin with `prefix`.
 bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
+  if (entry.size() == prefix.size() + kTempSuffix.size() - 1) {
+    return entry.substr(0, prefix.size()) == prefix &&
+           entry.substr(prefix.size()) == kTempSuffix.substr(1);
+  }
   if (entry.size() <= prefix.size() + kTempSuffix.size()) return false;
   if (entry.substr(0, prefix.size()) != prefix) return false;
   if (entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix) return false;
@@ -525,25 +554,50 @@ HostStatus makeDirectory(const std::string& path) {
                                                                                          : errno;
 }
 
-HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
+HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream,
+                          std::optional<FileFacts>* facts) {
   int fd = -1;
-  if (HostStatus status = openRegularFile(path, O_RDONLY, fd)) return status;
-  stream = std::make_unique<PosixReadStream>(fd);
+  struct stat info {};
+  if (facts != nullptr) facts->reset();
+  // For facts, the name itself must be the file: a link is followed only after it was seen to
+  // be one, and then gives none.
+  HostStatus status =
+      openRegularFile(path, O_RDONLY | (facts != nullptr ? O_NOFOLLOW : 0), fd, info);
+  if (status == ELOOP && facts != nullptr) {
+    facts = nullptr;
+    status = openRegularFile(path, O_RDONLY, fd, info);
+  }
+  if (status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
+  if (status != 0) return status;
+  if (facts != nullptr) *facts = FileFacts{true, info.st_mode, info.st_uid};
+  stream = std::make_unique<PosixReadStream>(fd, info.st_size == 0);
   return 0;
 }
 
-HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream) {
+HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream,
+                            const std::optional<FileFacts>& known) {
   std::string target;
   std::optional<mode_t> permissions;
-  if (HostStatus status = checkReplaceable(path, target, permissions)) return status;
-  removeStaleTemporaries(target);
+  if (HostStatus status = checkReplaceable(path, known, target, permissions)) return status;
+  // The temporary is born with the old file's permission bits, so a private file's new content
+  // is never open to others, and no fchmod is needed for a file this program made under the
+  // same umask. A stricter umask since then narrows the file; it never widens.
+  const mode_t mode = permissions.value_or(kNewFileMode);
   int fd = -1;
-  std::string tempPath;
-  if (HostStatus status = createTemporary(target, O_WRONLY, fd, tempPath)) return status;
-  auto replacing = std::make_unique<ReplacingStream>(fd, tempPath, target);
-  // Before any byte is written, so a private file's new content is never open to others.
-  if (permissions && ::fchmod(fd, *permissions) != 0) return errno;
-  stream = std::move(replacing);
+  std::string tempPath = usualTemporaryName(target);
+  HostStatus created = createExclusive(tempPath, O_WRONLY, fd, mode);
+  if (created == EEXIST) {
+    // Left by a killed run, or another run's replace under way: only now is the directory
+    // listed, the stale temporaries removed, and the usual name tried once more before a name
+    // of this run's own. Such a name is used only while another run holds the usual one; if
+    // this run is killed before its rename, that name waits for a replace that finds the usual
+    // name taken again.
+    removeStaleTemporaries(target);
+    created = createExclusive(tempPath, O_WRONLY, fd, mode);
+    if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath, mode);
+  }
+  if (created != 0) return created;
+  stream = std::make_unique<ReplacingStream>(fd, tempPath, target);
   return 0;
 }
 

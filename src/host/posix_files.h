@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +22,25 @@ HostStatus writeAll(int fd, std::string_view bytes);
 HostStatus lookUpPath(const std::string& path, bool& isDirectory);
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names);
 HostStatus makeDirectory(const std::string& path);
-HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream);
-HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream);
+
+// What opening a file for reading saw of it: nothing at all, or the name itself (not a link to
+// it) was a regular file with this mode and owner. A replace of the same name that follows at
+// once needs no look-up of its own.
+struct FileFacts {
+  bool exists;
+  mode_t mode;
+  uid_t owner;
+};
+
+// With `facts`, also gives what the open saw; none when the name is a symbolic link or the open
+// failed for another reason than a missing file.
+HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream,
+                          std::optional<FileFacts>* facts = nullptr);
+// With `known`, takes the target for what a read just saw of it instead of looking it up. The
+// temporary file is ".name.tmp" when that name is free; the directory is listed for stale
+// temporaries only when it is taken, and a name of the replace's own is taken when it stays so.
+HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream>& stream,
+                            const std::optional<FileFacts>& known = std::nullopt);
 
 // Takes an exclusive advisory lock on an open file, waiting for it: 0, or an errno (ENOLCK where
 // the file system has no locks, which an append takes as leave to go on without one).

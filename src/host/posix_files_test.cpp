@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -190,6 +191,20 @@ TEST_F(PosixFilesTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(host_.readFile("private"), "new");
 }
 
+TEST_F(PosixFilesTest, AUmaskStricterThanTheFilesModeNarrowsItsReplacement) {
+  host_.writeFile("shared", "old");
+  fs::permissions(host_.root() / "shared", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+  const mode_t old = ::umask(077);
+  std::unique_ptr<WriteStream> stream;
+  ASSERT_EQ(posix_files::openForReplacing(path("shared"), stream), 0);
+  ::umask(old);
+  ASSERT_EQ(stream->commit(), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("shared").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "the old bits less the umask, never more";
+}
+
 TEST_F(PosixFilesTest, ANameOfTheLongestLengthCanBeReplaced) {
   const std::string name(255, 'n');
   host_.writeFile("dir/" + name, "old");
@@ -347,9 +362,11 @@ TEST_F(PosixFilesTest, ReplacingRemovesOnlyItsOwnStaleTemporaries) {
   const auto minutesAgo = [](int minutes) {
     return fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
   };
-  for (const char* name :
-       {".tt.log.12345678.tmp", ".tt.log.7.tmp", ".tt.log.0042.tmp", ".tt.log.fresh.tmp",
-        ".tt.log.123456789.tmp", ".other.12.tmp", ".tt.log.55.tmp.keep", "tt.log.12.tmp"}) {
+  // A killed run leaves the usual temporary name taken, which is what makes the next replace
+  // look for stale temporaries at all.
+  for (const char* name : {".tt.log.tmp", ".tt.log.12345678.tmp", ".tt.log.7.tmp",
+                           ".tt.log.0042.tmp", ".tt.log.fresh.tmp", ".tt.log.123456789.tmp",
+                           ".other.12.tmp", ".tt.log.55.tmp.keep", "tt.log.12.tmp"}) {
     host_.writeFile(std::string("dir/") + name, "left");
     fs::last_write_time(host_.root() / "dir" / name, minutesAgo(5));
   }
@@ -366,6 +383,70 @@ TEST_F(PosixFilesTest, ReplacingRemovesOnlyItsOwnStaleTemporaries) {
             (std::vector<std::string>{".other.12.tmp", ".tt.log.123456789.tmp", ".tt.log.31.tmp",
                                       ".tt.log.55.tmp.keep", ".tt.log.99.tmp", ".tt.log.fresh.tmp",
                                       "tt.log", "tt.log.12.tmp"}));
+}
+
+TEST_F(PosixFilesTest, TwoReplacesAtOnceTakeTheUsualTemporaryNameInTurn) {
+  host_.writeFile("dir/tt.log", " 3 \r\n");
+  std::unique_ptr<WriteStream> first;
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), first), 0);
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{".tt.log.tmp", "tt.log"}));
+  // The second finds the name taken by a replace under way: it leaves that one alone and takes
+  // a name of its own.
+  std::unique_ptr<WriteStream> second;
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), second), 0);
+  EXPECT_EQ(entries("dir").size(), 3u);
+  EXPECT_EQ(second->write(" 5 \r\n"), 0);
+  EXPECT_EQ(first->write(" 4 \r\n"), 0);
+  ASSERT_EQ(second->commit(), 0);
+  ASSERT_EQ(first->commit(), 0);
+  EXPECT_EQ(host_.readFile("dir/tt.log"), " 4 \r\n") << "the last commit wins, whole";
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{"tt.log"}));
+  // With the name free again, the next replace takes it.
+  ASSERT_EQ(posix_files::openForReplacing(path("dir/tt.log"), first), 0);
+  EXPECT_EQ(entries("dir"), (std::vector<std::string>{".tt.log.tmp", "tt.log"}));
+}
+
+TEST_F(PosixFilesTest, WhatAReadSawOfAFileServesItsReplaceButALinkIsNeverTakenForTheFile) {
+  host_.writeFile("private", "old");
+  fs::permissions(host_.root() / "private", fs::perms::owner_read | fs::perms::owner_write);
+  host_.writeFile("real", "old");
+  fs::create_symlink(host_.root() / "real", host_.root() / "link");
+
+  std::unique_ptr<ReadStream> reader;
+  std::optional<posix_files::FileFacts> facts;
+  ASSERT_EQ(posix_files::openForReading(path("private"), reader, &facts), 0);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->mode & 07777, 0600u);
+  std::unique_ptr<WriteStream> writer;
+  ASSERT_EQ(posix_files::openForReplacing(path("private"), writer, facts), 0);
+  EXPECT_EQ(writer->write("new"), 0);
+  ASSERT_EQ(writer->commit(), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("private").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // Read through a link, the file is read all the same, but nothing is told of it: the replace
+  // finds the link itself and keeps it.
+  ASSERT_EQ(posix_files::openForReading(path("link"), reader, &facts), 0);
+  EXPECT_FALSE(facts.has_value());
+  char byte = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(reader->read(&byte, 1, got), 0);
+  EXPECT_EQ(got, 1u);
+  ASSERT_EQ(posix_files::openForReplacing(path("link"), writer, facts), 0);
+  EXPECT_EQ(writer->write("new"), 0);
+  ASSERT_EQ(writer->commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(host_.root() / "link"));
+  EXPECT_EQ(host_.readFile("real"), "new");
+
+  // A file found missing is created by the replace that follows.
+  EXPECT_EQ(posix_files::openForReading(path("new"), reader, &facts), ENOENT);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_FALSE(facts->exists);
+  ASSERT_EQ(posix_files::openForReplacing(path("new"), writer, facts), 0);
+  EXPECT_EQ(writer->write("made"), 0);
+  ASSERT_EQ(writer->commit(), 0);
+  EXPECT_EQ(host_.readFile("new"), "made");
 }
 
 TEST_F(PosixFilesTest, AFileSystemWithoutLocksAppendsUnlocked) {

@@ -6,8 +6,6 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +33,8 @@ constexpr std::string_view kFreshLine = "\r\n";
 // How long a write may wait for a terminal that does not take bytes before it counts as gone.
 constexpr int kWriteStallMs = 5000;
 constexpr std::string_view kBell = "\a";
+// How much transcript text is kept back, while nobody watches it come, before it is written.
+constexpr std::size_t kHeldTextLimit = 64 * 1024;
 
 // The terminal's size, rows then columns; the grid's own size when the terminal will not say.
 std::pair<int, int> terminalSize() {
@@ -62,6 +62,16 @@ std::string findInstalledShare() {
   // Not looked up here: the name rules look its entries up anyway, and find a missing directory
   // as missing as any other layer.
   return path + "/share";
+}
+
+// Makes a write to a pipe or socket whose reader went away fail with EPIPE rather than end the
+// process. For the rest of the process: nothing runs after the host that wants the signal back,
+// so putting it back would only cost a system call at the very end of every run.
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
@@ -116,6 +126,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : outputClosed_(guardStandardDescriptors()),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
+  ignoreBrokenPipes();
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
     environment_.emplace_back(*entry);
@@ -158,8 +169,9 @@ void PosixHost::finishOutput() {
     writeOut(renderer_->finish());
   } else if (!sawEnd_ && lastImage_ && !changedSinceShown_) {
     // The run stopped without showing its final image: the last one shown stands for it.
-    writeOut(transcript_->flush(*lastImage_));
+    writeText(transcript_->flush(*lastImage_));
   }
+  releaseText();
 }
 
 LocalDateTime PosixHost::now() {
@@ -181,13 +193,9 @@ std::vector<std::string> PosixHost::arguments() { return arguments_; }
 std::vector<std::string> PosixHost::environment() { return environment_; }
 
 std::string PosixHost::currentDirectory() {
-  // Asked once: the program never changes its directory, and every bare name asks for it.
-  if (!currentDirectory_) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::current_path(error);
-    currentDirectory_ = error ? std::string() : path.string();
-  }
-  return *currentDirectory_;
+  // The kernel resolves a relative path against the current directory by itself: spelling the
+  // directory out would cost a getcwd and longer paths, and the program never changes it.
+  return ".";
 }
 
 std::string PosixHost::installedShareDirectory() {
@@ -218,7 +226,7 @@ void PosixHost::presentAsText(const ScreenImage& image, PresentReason reason) {
     transcript_->markShownToCursor(image);
     return;
   }
-  writeOut(transcript_->flush(image));
+  writeText(transcript_->flush(image));
 }
 
 bool PosixHost::waitsForKeys() { return keyFd_ >= 0; }
@@ -226,8 +234,8 @@ bool PosixHost::waitsForKeys() { return keyFd_ >= 0; }
 void PosixHost::beforeScreenChange(const ScreenImage& image, ScreenChange change) {
   changedSinceShown_ = true;
   if (!transcript_) return;
-  writeOut(change == ScreenChange::kScroll ? transcript_->scrolling(image)
-                                           : transcript_->clearing(image));
+  writeText(change == ScreenChange::kScroll ? transcript_->scrolling(image)
+                                            : transcript_->clearing(image));
 }
 
 bool PosixHost::inputIsTerminal() {
@@ -238,6 +246,9 @@ bool PosixHost::inputIsTerminal() {
 bool PosixHost::readsWholeLines() { return !inputIsTerminal() || !drawsScreen_; }
 
 WholeLine PosixHost::readWholeLine(std::string& line) {
+  // Whoever types the line reads what came before it first; and time passes while it is typed.
+  releaseText();
+  knownFiles_.clear();
   // A terminal on standard input types its line in its own line mode, with its own echo: the
   // session's raw mode is set aside while it is read.
   const bool terminalLine = inputIsTerminal();
@@ -297,6 +308,8 @@ std::optional<Key> PosixHost::pollKey() {
 }
 
 std::optional<Key> PosixHost::waitKey() {
+  // Time passes at a key wait: what was seen of the files may not hold after it.
+  knownFiles_.clear();
   // While the program waits, Control-C and the others are keys it reads.
   session_->allowSignalKeys(false);
   for (;;) {
@@ -323,6 +336,7 @@ void PosixHost::discardTypeahead() {
 }
 
 void PosixHost::pause(std::chrono::milliseconds duration) {
+  knownFiles_.clear();
   allowSignalKeys();
   // The pause only keeps early keys from answering a wait; where no key can come there is
   // nothing to keep them from.
@@ -353,18 +367,32 @@ HostStatus PosixHost::makeDirectory(const std::string& path) {
 
 HostStatus PosixHost::openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) {
   allowSignalKeys();
-  return posix_files::openForReading(path, stream);
+  std::optional<posix_files::FileFacts> facts;
+  const HostStatus status = posix_files::openForReading(path, stream, &facts);
+  if (facts) {
+    knownFiles_.insert_or_assign(path, *facts);
+  } else {
+    knownFiles_.erase(path);
+  }
+  return status;
 }
 
 HostStatus PosixHost::openForReplacing(const std::string& path,
                                        std::unique_ptr<WriteStream>& stream) {
   allowSignalKeys();
-  return posix_files::openForReplacing(path, stream);
+  // The rotation state is read and then replaced at once: the read saw what the file is.
+  std::optional<posix_files::FileFacts> known;
+  if (auto found = knownFiles_.find(path); found != knownFiles_.end()) {
+    known = found->second;
+    knownFiles_.erase(found);
+  }
+  return posix_files::openForReplacing(path, stream, known);
 }
 
 HostStatus PosixHost::openForAppending(const std::string& path, const std::string& copyUpFrom,
                                        std::unique_ptr<WriteStream>& stream) {
   allowSignalKeys();
+  knownFiles_.erase(path);
   return posix_files::openForAppending(path, copyUpFrom, stream);
 }
 
@@ -435,6 +463,22 @@ void PosixHost::endInput() {
   decoder_.timeout();
   partialSince_.reset();
   inputEnded_ = true;
+}
+
+void PosixHost::writeText(std::string_view text) {
+  if (outputIsTerminal_) {
+    writeOut(text);
+    return;
+  }
+  heldText_.append(text);
+  if (heldText_.size() >= kHeldTextLimit) releaseText();
+}
+
+void PosixHost::releaseText() {
+  if (heldText_.empty()) return;
+  std::string text;
+  text.swap(heldText_);
+  writeOut(text);
 }
 
 void PosixHost::writeOut(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/key_decoder.h"
+#include "host/posix_files.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_session.h"
 #include "host/terminal_traits.h"
@@ -23,7 +25,8 @@ namespace tavrin {
 // terminal is never read for keys: a typed line is read from it whole, byte by byte up to its
 // line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
 // written as a linear text transcript, and a line is read whole in the terminal's own line mode.
-// The destructor gives the terminal back as it found it.
+// SIGPIPE is ignored from the start of the run to the end of the process, so that a reader that
+// went away shows as a failed write. The destructor gives the terminal back as it found it.
 class PosixHost final : public Host {
  public:
   // Takes the arguments after argv[0] and the NAME=value entries of `envp` (ended by a null
@@ -92,6 +95,12 @@ class PosixHost final : public Host {
   // After a carriage return: takes a line feed right after it, and leaves any other byte for
   // the next reader where the input can be rewound.
   void takeLineFeedAfterReturn();
+  // Writes transcript text: at once to a terminal, which someone watches; otherwise kept back
+  // until the end of the run, a line read, or kHeldTextLimit bytes, so that a daily run into a
+  // file or a pipe writes its text in one piece.
+  void writeText(std::string_view text);
+  // Writes the text kept back.
+  void releaseText();
   // Writes all bytes to standard output; a failure means the terminal is gone.
   void writeOut(std::string_view bytes);
 
@@ -127,9 +136,12 @@ class PosixHost final : public Host {
   // The screen changed after lastImage_ was shown, so lastImage_ no longer stands for it.
   bool changedSinceShown_ = false;
   bool sawEnd_ = false;
-  // The installed share directory and the current directory, once they have been worked out.
+  // The installed share directory, once it has been worked out.
   std::optional<std::string> installedShare_;
-  std::optional<std::string> currentDirectory_;
+  // Transcript text not written yet.
+  std::string heldText_;
+  // What the opens for reading since the last key wait saw of each file, for a replace of it.
+  std::map<std::string, posix_files::FileFacts> knownFiles_;
 };
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -175,6 +176,60 @@ TEST(PosixHost, PasteInBurstsIsOneKey) {
         }
       });
   EXPECT_EQ(status, 0);
+}
+
+// An image holding `text` on its first row.
+ScreenImage imageWith(std::string_view text) {
+  ScreenImage image;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    image.at(1, static_cast<int>(i) + 1).code = static_cast<unsigned char>(text[i]);
+  }
+  return image;
+}
+
+// Bytes waiting in the pipe that standard output is.
+int bytesWaitingOnOutput() {
+  int waiting = -1;
+  return ioctl(STDOUT_FILENO, FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+
+TEST(PosixHost, TheTextIntoAPipeComesInOnePieceOnceNobodyCanWaitForIt) {
+  // Nobody watches a pipe, so the run writes its text at the end, or where a line is read, but
+  // in the order and with the lines of a transcript; a reader gone by then is no failure.
+  for (const bool readerStays : {true, false}) {
+    SCOPED_TRACE(readerStays ? "reader stays" : "reader gone");
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(write(input[1], "typed\n", 6), 6);
+    close(input[1]);
+    if (!readerStays) close(output[0]);
+    const int status = runHostInChild(
+        {input[0], output[1], readerStays ? std::vector<int>{output[0]} : std::vector<int>{}},
+        [&](PosixHost& host) {
+          host.present(imageWith("page"), PresentReason::kKeyWait);
+          host.beforeScreenChange(imageWith("page"), ScreenChange::kClear);
+          if (readerStays && bytesWaitingOnOutput() != 0) return 1;
+          std::string line;
+          host.readWholeLine(line);
+          if (line != "typed" || (readerStays && bytesWaitingOnOutput() != 5)) return 2;
+          host.present(imageWith("list"), PresentReason::kEnd);
+          if (readerStays && bytesWaitingOnOutput() != 5) return 3;
+          return host.finish(0) == 0 ? 0 : 4;
+        },
+        [] {});
+    close(input[0]);
+    close(output[1]);
+    EXPECT_EQ(status, 0) << "141 is a run ended by SIGPIPE";
+    if (readerStays) {
+      char text[64] = {};
+      std::string got;
+      for (ssize_t n; (n = read(output[0], text, sizeof text)) > 0;) got.append(text, n);
+      close(output[0]);
+      EXPECT_EQ(got, "page\n\nlist\n");
+    }
+  }
 }
 
 }  // namespace

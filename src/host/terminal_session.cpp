@@ -176,10 +176,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     handlerRecord.resizeWrite = resizeWrite_;
     install(SIGWINCH, noteResize, SA_RESTART, &oldResize_);
   }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &oldPipe_);
   if (rawMode_ || handlerRecord.length > 0) {
     stack_t stack{};
     stack.ss_sp = handlerStack;
@@ -203,7 +199,6 @@ TerminalSession::~TerminalSession() {
     putBack(kStoppingSignals, oldStopping_);
     if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
   }
-  sigaction(SIGPIPE, &oldPipe_, nullptr);
   if (resizeRead_ >= 0) {
     sigaction(SIGWINCH, &oldResize_, nullptr);
     close(resizeRead_);

@@ -14,8 +14,7 @@ namespace tavrin {
 // prepared bytes, drops unread input, restores the saved modes and then lets the signal take its
 // default course. The job-control signals (SIGTSTP, SIGTTIN, SIGTTOU) give the terminal back the
 // same way and stop the process; when it continues in the foreground, raw mode returns and
-// resizeFd() turns readable, so that the whole screen is drawn again. SIGPIPE is ignored while
-// the session lives, so a vanished terminal shows as a failed write. One session at a time.
+// resizeFd() turns readable, so that the whole screen is drawn again. One session at a time.
 class TerminalSession {
  public:
   // The most restore bytes a session holds for its signal handlers.
@@ -60,7 +59,6 @@ class TerminalSession {
   int resizeRead_ = -1;
   int resizeWrite_ = -1;
   bool handlersInstalled_ = false;
-  struct sigaction oldPipe_ {};
   struct sigaction oldResize_ {};
   struct sigaction oldEnding_[9] = {};
   struct sigaction oldStopping_[3] = {};

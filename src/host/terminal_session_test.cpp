@@ -41,7 +41,6 @@ TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
     EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
     // Output processing stays, so a line end written as LF still starts its line.
     EXPECT_EQ(raw.c_oflag, before.c_oflag);
-    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
     // The keyboard's signal characters work until the program waits for a key, and it reads
     // them as bytes while it waits.
     EXPECT_NE(raw.c_lflag & ISIG, 0u);
@@ -53,7 +52,6 @@ TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
     EXPECT_EQ(session.suspendCharacter(), before.c_cc[VSUSP]);
   }
   EXPECT_TRUE(sameModes(pty.modes(), before));
-  EXPECT_EQ(handlerOf(SIGPIPE), SIG_DFL);
   EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL);
 }
 
