@@ -24,12 +24,19 @@ using tavrin::fuzz::check;
 
 constexpr std::size_t kScanLength = 128;
 
-// A scratch directory for the whole fuzzing process, removed at its end.
+// A scratch directory for the whole fuzzing process, removed at its end. It lies in memory where
+// the host has a memory file system: on a disk, creating, syncing and removing the files of every
+// input costs more than all the rest of the target.
 class Scratch {
  public:
   Scratch() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavrin-append-fuzz-XXXXXX").string();
+    std::error_code ignored;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base =
+        std::filesystem::is_directory(memory, ignored) && ::access(memory.c_str(), W_OK | X_OK) == 0
+            ? memory
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "tavrin-append-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root_ = pattern;
   }
@@ -79,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::filesystem::path target = scratch.path("personal.dat");
   const std::filesystem::path lower = scratch.path("lower.dat");
-  std::filesystem::remove(target);
+  // A copy-up finds no file in its place; otherwise the old file is written over.
+  if (copyUp) std::filesystem::remove(target);
   writeFile(copyUp ? lower : target, before);
 
   tavrin::posix_files::LockFile lock = tavrin::posix_files::lockExclusive;

@@ -1,6 +1,7 @@
 // Maps the data drive's names under arbitrary XDG_DATA_HOME, HOME and XDG_DATA_DIRS values and
 // checks where the answers may lie: a file is written nowhere but in the data home, directories
 // are made nowhere else, read from nowhere but the layers, and no relative entry is ever looked at.
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@ using tavrin::fuzz::check;
 // The same path with doubled slashes folded and a trailing one dropped: "//a//b/" is "/a/b".
 std::string folded(const std::string& path) {
   std::string out;
+  out.reserve(path.size());
   for (char c : path) {
     if (c == '/' && !out.empty() && out.back() == '/') continue;
     out.push_back(c);
@@ -29,35 +31,53 @@ std::string folded(const std::string& path) {
   return out;
 }
 
-// Whether `path` lies strictly below `directory` (both folded).
-bool isBelow(const std::string& path, const std::string& directory) {
-  const std::string base = folded(directory);
-  const std::string prefix = base == "/" ? base : base + "/";
-  const std::string inside = folded(path);
-  return inside.size() > prefix.size() && inside.compare(0, prefix.size(), prefix) == 0;
+// A directory folded once, for the many paths that are compared with it.
+struct FoldedDirectory {
+  explicit FoldedDirectory(const std::string& directory)
+      : path(folded(directory)), prefix(path == "/" ? path : path + "/") {}
+  std::string path;
+  std::string prefix;  // what every path strictly below it begins with
+};
+
+// Whether `inside` (folded) lies strictly below `directory`.
+bool isBelow(const std::string& inside, const FoldedDirectory& directory) {
+  return inside.size() > directory.prefix.size() &&
+         inside.compare(0, directory.prefix.size(), directory.prefix) == 0;
 }
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
-// A small file system in memory, with a personal file in one system directory and the installed
-// share directory; the environment comes from the input.
+// Directories and the entries of each, by folded path.
+using Tree = std::map<std::string, std::set<std::string>>;
+
+// A personal file in one system directory and the installed share directory; built once, since
+// every name of every input starts from it.
+const Tree& startingTree() {
+  static const Tree tree = [] {
+    Tree directories;
+    for (const char* directory : {"/", "/usr", "/usr/share", "/usr/share/tavrin", "/home",
+                                  "/home/u", "/opt", "/opt/share", "/opt/share/tavrin"}) {
+      directories[directory];
+    }
+    for (const auto& [directory, entries] : directories) {
+      if (directory == "/") continue;
+      const std::size_t slash = directory.find_last_of('/');
+      directories[slash == 0 ? "/" : directory.substr(0, slash)].insert(
+          directory.substr(slash + 1));
+    }
+    directories["/usr/share/tavrin"].insert("personal.dat");
+    directories["/opt/share/tavrin"].insert("Jan.dat");
+    return directories;
+  }();
+  return tree;
+}
+
+// A small file system in memory: the starting tree and what this host has made on top of it; the
+// environment comes from the input.
 class LayeredHost final : public tavrin::fuzz::NullHost {
  public:
   explicit LayeredHost(std::vector<std::string> environment)
-      : environment_(std::move(environment)) {
-    for (const char* directory : {"/", "/usr", "/usr/share", "/usr/share/tavrin", "/home",
-                                  "/home/u", "/opt", "/opt/share", "/opt/share/tavrin"}) {
-      directories_[directory];
-    }
-    for (const auto& [directory, entries] : directories_) {
-      if (directory == "/") continue;
-      const std::size_t slash = directory.find_last_of('/');
-      directories_[slash == 0 ? "/" : directory.substr(0, slash)].insert(
-          directory.substr(slash + 1));
-    }
-    directories_["/usr/share/tavrin"].insert("personal.dat");
-    directories_["/opt/share/tavrin"].insert("Jan.dat");
-  }
+      : environment_(std::move(environment)) {}
 
   std::vector<std::string> environment() override { return environment_; }
   std::string currentDirectory() override { return "/home/u"; }
@@ -67,33 +87,37 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
     checkHostPath(path);
     listed.push_back(path);
     const std::string at = folded(path);
-    isDirectory = directories_.count(at) != 0;
+    isDirectory = isADirectory(at);
     if (isDirectory) return 0;
     const std::size_t slash = at.find_last_of('/');
     if (slash == std::string::npos) return ENOENT;
-    auto parent = directories_.find(slash == 0 ? "/" : at.substr(0, slash));
-    if (parent == directories_.end()) return ENOENT;
-    return parent->second.count(at.substr(slash + 1)) != 0 ? 0 : ENOENT;
+    return hasEntry(slash == 0 ? "/" : at.substr(0, slash), at.substr(slash + 1)) ? 0 : ENOENT;
   }
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     checkHostPath(path);
     listed.push_back(path);
-    auto found = directories_.find(folded(path));
-    if (found == directories_.end()) return ENOENT;
-    names.assign(found->second.begin(), found->second.end());
+    const std::string at = folded(path);
+    if (!isADirectory(at)) return ENOENT;
+    std::set<std::string> entries;
+    for (const Tree* tree : std::array<const Tree*, 2>{&startingTree(), &made_}) {
+      if (auto found = tree->find(at); found != tree->end()) {
+        entries.insert(found->second.begin(), found->second.end());
+      }
+    }
+    names.assign(entries.begin(), entries.end());
     return 0;
   }
   tavrin::HostStatus makeDirectory(const std::string& path) override {
     checkHostPath(path);
     made.push_back(path);
     const std::string at = folded(path);
-    if (directories_.count(at) != 0) return EEXIST;
+    if (isADirectory(at)) return EEXIST;
     const std::size_t slash = at.find_last_of('/');
-    auto parent = directories_.find(slash == 0 ? "/" : at.substr(0, slash));
-    if (parent == directories_.end()) return ENOENT;
-    parent->second.insert(at.substr(slash + 1));
-    directories_[at];
+    const std::string parent = slash == 0 ? "/" : at.substr(0, slash);
+    if (!isADirectory(parent)) return ENOENT;
+    made_[parent].insert(at.substr(slash + 1));
+    made_[at];
     return 0;
   }
 
@@ -106,16 +130,30 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
     check(path.find('\0') == std::string::npos);
   }
 
+  // Every key of made_ is a directory: one this host made, or the parent it made one in.
+  bool isADirectory(const std::string& at) const {
+    return startingTree().count(at) != 0 || made_.count(at) != 0;
+  }
+  bool hasEntry(const std::string& directory, const std::string& name) const {
+    for (const Tree* tree : std::array<const Tree*, 2>{&startingTree(), &made_}) {
+      if (auto found = tree->find(directory); found != tree->end() && found->second.count(name)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::vector<std::string> environment_;
-  std::map<std::string, std::set<std::string>> directories_;
+  Tree made_;
 };
 
 // Up to three NUL-separated values: XDG_DATA_HOME, HOME, XDG_DATA_DIRS. A value that begins with
 // byte 1 is left unset.
 struct Environment {
   std::vector<std::string> entries;
-  std::vector<std::string> dataDirs;  // the absolute XDG_DATA_DIRS entries, or the default ones
-  std::string dataHome;               // empty when neither variable gives one
+  std::vector<std::string> dataDirs;    // the absolute XDG_DATA_DIRS entries, or the default ones
+  std::string dataHome;                 // empty when neither variable gives one
+  std::vector<FoldedDirectory> layers;  // the data directories, the installed one, the data home
 };
 
 Environment environmentFrom(std::string_view input) {
@@ -149,22 +187,27 @@ Environment environmentFrom(std::string_view input) {
     }
     start = end + 1;
   }
+  for (const std::string& directory : environment.dataDirs)
+    environment.layers.emplace_back(directory);
+  environment.layers.emplace_back("/opt/share");
+  if (!environment.dataHome.empty()) environment.layers.emplace_back(environment.dataHome);
   return environment;
 }
 
 // A path that reading may give or look into: the data home, a system layer or the installed one.
 bool isInALayer(const std::string& path, const Environment& environment, bool strictlyBelow) {
-  std::vector<std::string> layers = environment.dataDirs;
-  layers.push_back("/opt/share");
-  if (!environment.dataHome.empty()) layers.push_back(environment.dataHome);
-  for (const std::string& layer : layers) {
-    if (isBelow(path, layer) || (!strictlyBelow && folded(path) == folded(layer))) return true;
+  const std::string inside = folded(path);
+  for (const FoldedDirectory& layer : environment.layers) {
+    if (isBelow(inside, layer) || (!strictlyBelow && inside == layer.path)) return true;
   }
   return false;
 }
 
-bool isHomeOrAbove(const std::string& path, const std::string& home) {
-  return folded(path) == folded(home) || isBelow(home, path) || folded(path) == "/";
+// Whether `path` is the data home, lies below it, or is one of the directories above it.
+bool isOnTheWayToHome(const std::string& path, const FoldedDirectory& home) {
+  const std::string at = folded(path);
+  return at == home.path || isBelow(home.path, FoldedDirectory(at)) || at == "/" ||
+         isBelow(at, home);
 }
 
 }  // namespace
@@ -189,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.listed.clear();
     try {
       const std::string path = names.pathForWriting(name);
-      check(!environment.dataHome.empty() && isBelow(path, environment.dataHome));
+      check(!environment.dataHome.empty() && isBelow(folded(path), environment.layers.back()));
     } catch (const tavrin::FileError& error) {
       check(error.kind() == tavrin::FailureKind::kPathNotFound ||
             error.kind() == tavrin::FailureKind::kBadFileName ||
@@ -201,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::vector<std::string>* touched : {&host.listed, &host.made}) {
       for (const std::string& path : *touched) {
         check(!environment.dataHome.empty());
-        check(isHomeOrAbove(path, environment.dataHome) || isBelow(path, environment.dataHome));
+        check(isOnTheWayToHome(path, environment.layers.back()));
       }
     }
   }

@@ -73,15 +73,35 @@ void checkPrinting(tavrin::ConsoleScreen& screen, std::string_view line) {
 
 // The screen starts as blanks in 7 on 0. Whatever a line writes, clears or scrolls into the window
 // takes the day-line colours, so no other cell can appear there; row 25, outside the window, is
-// never touched.
-void checkScreen(const tavrin::ScreenImage& image) {
-  for (int row = 1; row <= tavrin::kScreenRows; ++row) {
+// never touched. A row that is byte for byte as it was at the last look passed then, so only the
+// rows that changed since are looked at cell by cell.
+class ScreenCheck {
+ public:
+  explicit ScreenCheck(const tavrin::ScreenImage& start) : checked_(start) {
+    for (int row = 1; row <= tavrin::kScreenRows; ++row) checkRow(start, row);
+  }
+
+  void operator()(const tavrin::ScreenImage& image) {
+    for (int row = 1; row <= tavrin::kScreenRows; ++row) {
+      if (std::memcmp(&image.at(row, 1), &checked_.at(row, 1), kRowBytes) != 0) {
+        checkRow(image, row);
+      }
+    }
+    checked_ = image;
+  }
+
+ private:
+  static constexpr std::size_t kRowBytes = sizeof(tavrin::ScreenCell) * tavrin::kScreenColumns;
+
+  static void checkRow(const tavrin::ScreenImage& image, int row) {
     for (int column = 1; column <= tavrin::kScreenColumns; ++column) {
       const tavrin::ScreenCell& cell = image.at(row, column);
       check(cell == tavrin::ScreenCell{} || (row < 25 && isDayLineColour(cell)));
     }
   }
-}
+
+  tavrin::ScreenImage checked_;
+};
 
 // Past this many lines the screen is checked only at the end, which keeps long inputs fast.
 constexpr int kLinesCheckedEach = 4;
@@ -104,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen.clearScreen();
   screen.moveCursor(startRow, startColumn);
   screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
+  ScreenCheck checkScreen(screen.image());
   for (int count = 1;; ++count) {
     const std::size_t end = lines.find(kLineBreak);
     const std::string_view line = lines.substr(0, end);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fuzz_support.h"
 #include "host/terminal_renderer.h"
@@ -62,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A resize: the terminal keeps its modes, its content is anyone's guess.
         rows = 1 + static_cast<int>(input.byte() % 40);
         columns = 1 + static_cast<int>(input.byte() % 120);
-        tavrin::TerminalModel resized(rows, columns);
-        resized.scribble();
-        resized.cursorVisible_ = terminal->cursorVisible_;
-        resized.cursorStyle_ = terminal->cursorStyle_;
-        resized.autowrap_ = terminal->autowrap_;
-        resized.bracketedPaste_ = terminal->bracketedPaste_;
-        terminal.emplace(resized);
+        const tavrin::TerminalModel old = std::move(*terminal);
+        terminal.emplace(rows, columns);
+        terminal->scribble();
+        terminal->cursorVisible_ = old.cursorVisible_;
+        terminal->cursorStyle_ = old.cursorStyle_;
+        terminal->autowrap_ = old.autowrap_;
+        terminal->bracketedPaste_ = old.bracketedPaste_;
         renderer.resize(rows, columns);
         break;
       }

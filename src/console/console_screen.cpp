@@ -39,7 +39,14 @@ void ConsoleScreen::setColors(int foreground, int background) {
 
 void ConsoleScreen::clearScreen() {
   host_.beforeScreenChange(image_, ScreenChange::kClear);
-  image_.cells.fill(blankCell());
+  // One row is filled and copied down, a copy a row rather than a store a cell: the text
+  // transcript's fuzz target clears the screen more often than any run, and under its
+  // instrumentation a store a cell was most of its time.
+  auto first = image_.cells.begin();
+  std::fill_n(first, kScreenColumns, blankCell());
+  for (auto row = first + kScreenColumns; row != image_.cells.end(); row += kScreenColumns) {
+    std::copy_n(first, kScreenColumns, row);
+  }
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
 }

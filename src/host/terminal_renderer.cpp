@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/code_page_437.h"
 
@@ -121,9 +122,8 @@ std::string TerminalRenderer::render(const ScreenImage& image) {
     }
     // Each paste then arrives marked, and is told from typing.
     out += kBracketedPasteOn;
-    ScreenImage cleared;
-    cleared.cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
-    shown_ = cleared;
+    shown_.emplace();
+    shown_->cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
     penForeground_ = penBackground_ = -1;
     cursorRow_ = cursorColumn_ = 1;
     repaint = false;
@@ -131,6 +131,11 @@ std::string TerminalRenderer::render(const ScreenImage& image) {
   shownTop_ = top;
   shownLeft_ = left;
   for (int row = 1; row <= visibleRows(); ++row) {
+    // A row exactly as it is shown needs nothing sent; most rows of most frames are.
+    if (!repaint && std::memcmp(&image.at(row + top, 1 + left), &shown_->at(row + top, 1 + left),
+                                visibleColumns() * sizeof(ScreenCell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= visibleColumns(); ++column) {
       const ScreenCell& wanted = image.at(row + top, column + left);
       ScreenCell& shown = shown_->at(row + top, column + left);

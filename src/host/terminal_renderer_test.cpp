@@ -140,7 +140,7 @@ TEST(TerminalRenderer, SmallTerminalShowsTheWindowThatHoldsTheCursor) {
                                 " cursor " + std::to_string(step.cursorRow) + "," +
                                 std::to_string(step.cursorColumn);
       EXPECT_TRUE(shows(terminal, image)) << where;
-      EXPECT_EQ(terminal.at(1, 1).glyph, step.topLeft) << where;
+      EXPECT_EQ(terminal.at(1, 1).glyph(), step.topLeft) << where;
       EXPECT_EQ(terminal.row_, step.row) << where;
       EXPECT_EQ(terminal.column_, step.column) << where;
     }
@@ -150,8 +150,8 @@ TEST(TerminalRenderer, SmallTerminalShowsTheWindowThatHoldsTheCursor) {
   TerminalRenderer renderer({}, 20, 80);
   image.cursorRow = 23, image.cursorColumn = 1;
   split.replay(renderer.render(image));
-  EXPECT_EQ(split.at(20, 1).glyph + split.at(20, 2).glyph + split.at(20, 3).glyph, "r23");
-  EXPECT_EQ(split.at(1, 1).glyph + split.at(1, 2).glyph, "r4");
+  EXPECT_EQ(split.at(20, 1).glyph() + split.at(20, 2).glyph() + split.at(20, 3).glyph(), "r23");
+  EXPECT_EQ(split.at(1, 1).glyph() + split.at(1, 2).glyph(), "r4");
 }
 
 TEST(TerminalRenderer, ColoursMapToTheirSgrNumbers) {
@@ -191,7 +191,7 @@ TEST(TerminalRenderer, AsciiFallbackOutsideUtf8) {
   ScreenImage image = busyImage();
   terminal.replay(renderer.render(image));
   EXPECT_TRUE(shows(terminal, image, options));
-  EXPECT_EQ(terminal.at(3, 37).glyph, "-");  // cell 196 holds the box line
+  EXPECT_EQ(terminal.at(3, 37).glyph(), "-");  // cell 196 holds the box line
 }
 
 TEST(TerminalRenderer, CursorShowsAsTheImageSays) {

@@ -1,6 +1,7 @@
 #include "host/text_transcript.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/code_page_437.h"
 
@@ -9,10 +10,14 @@ namespace {
 
 bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
 
-// The last column of a row that holds text; 0 for a blank row. Every flush asks this of every
-// row, so it walks the row's cells directly.
+// The last column of a row that holds text; 0 for a blank row. Every flush and every clear asks
+// this of every row, so it walks the row's cells directly, and a row of one repeated cell, as a
+// clear leaves it, is told by one comparison of its bytes.
 int lastTextColumn(const ScreenImage& image, int row) {
   const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
+  if (std::memcmp(cells, cells + 1, (kScreenColumns - 1) * sizeof(ScreenCell)) == 0) {
+    return isBlank(cells[0]) ? 0 : kScreenColumns;
+  }
   int last = kScreenColumns;
   while (last >= 1 && isBlank(cells[last - 1])) --last;
   return last;

@@ -20,8 +20,21 @@ namespace tavrin {
 // fault, kept in faults_.
 class TerminalModel {
  public:
+  // One character cell, held in place: the fuzz target compares whole screens after every frame.
   struct Cell {
-    std::string glyph = " ";
+    Cell() = default;
+    Cell(std::string_view text, int foregroundSgr, int backgroundSgr)
+        : size(static_cast<unsigned char>(std::min(text.size(), bytes.size()))),
+          foreground(foregroundSgr),
+          background(backgroundSgr) {
+      std::copy_n(text.begin(), size, bytes.begin());
+    }
+    // The UTF-8 bytes the terminal printed here.
+    std::string_view glyphBytes() const { return {bytes.data(), size}; }
+    std::string glyph() const { return std::string(glyphBytes()); }
+
+    std::array<char, 4> bytes{' '};
+    unsigned char size = 1;
     int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
     int background = 49;
   };
@@ -44,19 +57,15 @@ class TerminalModel {
         ++at;
       } else {
         const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        print(std::string(bytes.substr(at, length)));
+        print(bytes.substr(at, length));
         at += length;
       }
     }
   }
 
-  const Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
+  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // Fills the screen with marks, as a terminal holding older output would.
-  void scribble() {
-    for (Cell& cell : cells_) cell = Cell{"#", 31, 42};
-  }
+  void scribble() { std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42}); }
 
   int rows_, columns_;
   int row_ = 1, column_ = 1;
@@ -72,9 +81,12 @@ class TerminalModel {
  private:
   void fault(std::string what) { faults_.push_back(std::move(what)); }
 
-  Cell& cell(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  // The rows are a ring whose first row is topRow_, so that a scroll rewrites one row rather than
+  // moving every cell up: the renderer scrolls a whole screen at its start.
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>(((topRow_ + row - 1) % rows_) * columns_ + column - 1);
   }
+  Cell& cell(int row, int column) { return cells_[index(row, column)]; }
 
   std::size_t sequence(std::string_view bytes, std::size_t at) {
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
@@ -132,7 +144,7 @@ class TerminalModel {
       column_ = std::min(column_ + number(0, 1), columns_);
       pendingWrap_ = false;
     } else if (final == 'J' && number(0, 0) == 2) {
-      for (Cell& c : cells_) c = Cell{" ", 39, background_};
+      std::fill(cells_.begin(), cells_.end(), Cell{" ", 39, background_});
     } else if (final == 'm') {
       for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int p = number(i, 0);
@@ -159,11 +171,11 @@ class TerminalModel {
       return;
     }
     ++scrolledOff_;
-    cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<std::size_t>(rows_ * columns_), Cell{" ", 39, background_});
+    topRow_ = (topRow_ + 1) % rows_;
+    std::fill_n(&cell(rows_, 1), columns_, Cell{" ", 39, background_});
   }
 
-  void print(const std::string& glyph) {
+  void print(std::string_view glyph) {
     if (pendingWrap_) {
       column_ = 1;
       lineFeed();
@@ -178,6 +190,7 @@ class TerminalModel {
   }
 
   std::vector<Cell> cells_;
+  int topRow_ = 0;
   bool pendingWrap_ = false;
 };
 
@@ -200,26 +213,36 @@ inline int windowLeftFor(const ScreenImage& image, int columns) {
 // blanks beyond the grid); otherwise the first cell that differs.
 inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
                                        TerminalOptions options = {}) {
+  // Each code's text, made once per locale rather than once per cell.
+  static const std::array<std::array<std::string, 256>, 2> kGlyphs = [] {
+    std::array<std::array<std::string, 256>, 2> texts;
+    for (int code = 0; code < 256; ++code) {
+      texts[0][code] = glyphText(static_cast<unsigned char>(code), false);
+      texts[1][code] = glyphText(static_cast<unsigned char>(code), true);
+    }
+    return texts;
+  }();
+  const std::array<std::string, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
   const int top = windowTopFor(image, terminal.rows_);
   const int left = windowLeftFor(image, terminal.columns_);
   for (int row = 1; row <= terminal.rows_; ++row) {
     for (int column = 1; column <= terminal.columns_; ++column) {
       const TerminalModel::Cell& shown = terminal.at(row, column);
-      std::string glyph = " ";
+      std::string_view glyph = " ";
       int foreground = shown.foreground, background = shown.background;
       if (row + top <= kScreenRows && column + left <= kScreenColumns) {
         const ScreenCell& cell = image.at(row + top, column + left);
-        glyph = glyphText(cell.code, options.utf8);
+        glyph = glyphs[cell.code];
         if (options.colour) {
           foreground = kForegroundSgr[cell.foreground];
           background = kBackgroundSgr[cell.background];
         }
       }
-      if (shown.glyph != glyph || shown.foreground != foreground ||
+      if (shown.glyphBytes() != glyph || shown.foreground != foreground ||
           shown.background != background) {
         return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
-               shown.glyph + "' " + std::to_string(shown.foreground) + "/" +
-               std::to_string(shown.background) + ", expected '" + glyph + "' " +
+               shown.glyph() + "' " + std::to_string(shown.foreground) + "/" +
+               std::to_string(shown.background) + ", expected '" + std::string(glyph) + "' " +
                std::to_string(foreground) + "/" + std::to_string(background);
       }
     }
