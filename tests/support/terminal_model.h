@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,22 +23,26 @@ namespace tavrin {
 class TerminalModel {
  public:
   // One character cell, held in place: the fuzz target compares whole screens after every frame.
-  struct Cell {
+  // Eight aligned bytes, so that a cell is copied and compared as one word; the bytes past the
+  // glyph's stay zero, so that equal cells are equal byte for byte.
+  struct alignas(8) Cell {
     Cell() = default;
     Cell(std::string_view text, int foregroundSgr, int backgroundSgr)
         : size(static_cast<unsigned char>(std::min(text.size(), bytes.size()))),
-          foreground(foregroundSgr),
-          background(backgroundSgr) {
+          foreground(static_cast<unsigned char>(foregroundSgr)),
+          background(static_cast<unsigned char>(backgroundSgr)) {
       std::copy_n(text.begin(), size, bytes.begin());
     }
     // The UTF-8 bytes the terminal printed here.
     std::string_view glyphBytes() const { return {bytes.data(), size}; }
     std::string glyph() const { return std::string(glyphBytes()); }
+    friend bool operator==(const Cell&, const Cell&) = default;
 
     std::array<char, 4> bytes{' '};
     unsigned char size = 1;
-    int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
-    int background = 49;
+    unsigned char foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
+    unsigned char background = 49;
+    unsigned char unused = 0;
   };
 
   TerminalModel(int rows, int columns)
@@ -213,37 +219,48 @@ inline int windowLeftFor(const ScreenImage& image, int columns) {
 // blanks beyond the grid); otherwise the first cell that differs.
 inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
                                        TerminalOptions options = {}) {
-  // Each code's text, made once per locale rather than once per cell.
-  static const std::array<std::array<std::string, 256>, 2> kGlyphs = [] {
-    std::array<std::array<std::string, 256>, 2> texts;
+  // Each code's glyph as the terminal holds it, made once per locale rather than once per cell.
+  static const std::array<std::array<TerminalModel::Cell, 256>, 2> kGlyphs = [] {
+    std::array<std::array<TerminalModel::Cell, 256>, 2> cells;
     for (int code = 0; code < 256; ++code) {
-      texts[0][code] = glyphText(static_cast<unsigned char>(code), false);
-      texts[1][code] = glyphText(static_cast<unsigned char>(code), true);
+      cells[0][code] =
+          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), false), 0, 0);
+      cells[1][code] =
+          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), true), 0, 0);
     }
-    return texts;
+    return cells;
   }();
-  const std::array<std::string, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
+  const std::array<TerminalModel::Cell, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
   const int top = windowTopFor(image, terminal.rows_);
   const int left = windowLeftFor(image, terminal.columns_);
+  // Cells are compared as words: a screen of them after every frame is most of the fuzz
+  // target's work.
+  auto word = [](const TerminalModel::Cell& cell) { return std::bit_cast<std::uint64_t>(cell); };
   for (int row = 1; row <= terminal.rows_; ++row) {
+    const TerminalModel::Cell* shownRow = &terminal.at(row, 1);
+    const ScreenCell* gridRow = row + top <= kScreenRows ? &image.at(row + top, 1 + left) : nullptr;
+    const int gridColumns =
+        gridRow != nullptr ? std::min(terminal.columns_, kScreenColumns - left) : 0;
     for (int column = 1; column <= terminal.columns_; ++column) {
-      const TerminalModel::Cell& shown = terminal.at(row, column);
-      std::string_view glyph = " ";
-      int foreground = shown.foreground, background = shown.background;
-      if (row + top <= kScreenRows && column + left <= kScreenColumns) {
-        const ScreenCell& cell = image.at(row + top, column + left);
-        glyph = glyphs[cell.code];
+      const TerminalModel::Cell& shown = shownRow[column - 1];
+      // Beyond the grid: blanks, in whatever colours the terminal has there.
+      TerminalModel::Cell expected = glyphs[' '];
+      expected.foreground = shown.foreground;
+      expected.background = shown.background;
+      if (column <= gridColumns) {
+        const ScreenCell& cell = gridRow[column - 1];
+        expected.bytes = glyphs[cell.code].bytes;
+        expected.size = glyphs[cell.code].size;
         if (options.colour) {
-          foreground = kForegroundSgr[cell.foreground];
-          background = kBackgroundSgr[cell.background];
+          expected.foreground = static_cast<unsigned char>(kForegroundSgr[cell.foreground]);
+          expected.background = static_cast<unsigned char>(kBackgroundSgr[cell.background]);
         }
       }
-      if (shown.glyphBytes() != glyph || shown.foreground != foreground ||
-          shown.background != background) {
+      if (word(shown) != word(expected)) {
         return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
                shown.glyph() + "' " + std::to_string(shown.foreground) + "/" +
-               std::to_string(shown.background) + ", expected '" + std::string(glyph) + "' " +
-               std::to_string(foreground) + "/" + std::to_string(background);
+               std::to_string(shown.background) + ", expected '" + expected.glyph() + "' " +
+               std::to_string(expected.foreground) + "/" + std::to_string(expected.background);
       }
     }
   }
