@@ -5,6 +5,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,10 @@ class TerminalModel {
   };
 
   TerminalModel(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+      : rows_(rows),
+        columns_(columns),
+        cells_(static_cast<std::size_t>(rows * columns)),
+        touched_(static_cast<std::size_t>(rows), true) {}
 
   void replay(std::string_view bytes) {
     std::size_t at = 0;
@@ -71,7 +75,14 @@ class TerminalModel {
 
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // Fills the screen with marks, as a terminal holding older output would.
-  void scribble() { std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42}); }
+  void scribble() {
+    std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42});
+    touchAll();
+  }
+  // Whether a row's cells may have changed since untouch(): printed on, cleared or scrolled. A
+  // new terminal's rows all count as touched.
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)]; }
+  void untouch() { std::fill(touched_.begin(), touched_.end(), false); }
 
   int rows_, columns_;
   int row_ = 1, column_ = 1;
@@ -86,6 +97,7 @@ class TerminalModel {
 
  private:
   void fault(std::string what) { faults_.push_back(std::move(what)); }
+  void touchAll() { std::fill(touched_.begin(), touched_.end(), true); }
 
   // The rows are a ring whose first row is topRow_, so that a scroll rewrites one row rather than
   // moving every cell up: the renderer scrolls a whole screen at its start.
@@ -151,6 +163,7 @@ class TerminalModel {
       pendingWrap_ = false;
     } else if (final == 'J' && number(0, 0) == 2) {
       std::fill(cells_.begin(), cells_.end(), Cell{" ", 39, background_});
+      touchAll();
     } else if (final == 'm') {
       for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int p = number(i, 0);
@@ -178,6 +191,7 @@ class TerminalModel {
     }
     ++scrolledOff_;
     topRow_ = (topRow_ + 1) % rows_;
+    touchAll();  // every row now shows the one below it
     std::fill_n(&cell(rows_, 1), columns_, Cell{" ", 39, background_});
   }
 
@@ -188,6 +202,7 @@ class TerminalModel {
       pendingWrap_ = false;
     }
     cell(row_, column_) = Cell{glyph, foreground_, background_};
+    touched_[static_cast<std::size_t>(row_ - 1)] = true;
     if (column_ < columns_) {
       ++column_;
     } else if (autowrap_) {
@@ -196,6 +211,7 @@ class TerminalModel {
   }
 
   std::vector<Cell> cells_;
+  std::vector<bool> touched_;  // by screen row from 1, as touched() tells
   int topRow_ = 0;
   bool pendingWrap_ = false;
 };
@@ -216,9 +232,11 @@ inline int windowLeftFor(const ScreenImage& image, int columns) {
 }
 
 // Empty when the terminal shows the window of the image that keeps its cursor in view (and
-// blanks beyond the grid); otherwise the first cell that differs.
+// blanks beyond the grid); otherwise the first cell that differs. `skipRow`, when given, names
+// terminal rows known to be as they were when last found right, which are not compared again.
 inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
-                                       TerminalOptions options = {}) {
+                                       TerminalOptions options = {},
+                                       const std::function<bool(int row)>& skipRow = {}) {
   // Each code's glyph as the terminal holds it, made once per locale rather than once per cell.
   static const std::array<std::array<TerminalModel::Cell, 256>, 2> kGlyphs = [] {
     std::array<std::array<TerminalModel::Cell, 256>, 2> cells;
@@ -237,6 +255,7 @@ inline std::string differenceFromImage(const TerminalModel& terminal, const Scre
   // target's work.
   auto word = [](const TerminalModel::Cell& cell) { return std::bit_cast<std::uint64_t>(cell); };
   for (int row = 1; row <= terminal.rows_; ++row) {
+    if (skipRow && skipRow(row)) continue;
     const TerminalModel::Cell* shownRow = &terminal.at(row, 1);
     const ScreenCell* gridRow = row + top <= kScreenRows ? &image.at(row + top, 1 + left) : nullptr;
     const int gridColumns =
