@@ -5,9 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "fuzz_support.h"
 #include "host/terminal_renderer.h"
@@ -81,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tavrin::TerminalOptions options{(flags & 1u) == 0, (flags & 2u) == 0};
   int rows = 1 + static_cast<int>(input.byte() % 40);
   int columns = 1 + static_cast<int>(input.byte() % 120);
-  std::optional<tavrin::TerminalModel> terminal(std::in_place, rows, columns);
-  terminal->scribble();
+  // One terminal's memory serves every input; reset() makes it new.
+  static tavrin::TerminalModel terminal(1, 1);
+  terminal.reset(rows, columns);
+  terminal.scribble();
   tavrin::TerminalRenderer renderer(options, rows, columns);
   tavrin::ScreenImage image;
   ShownCheck checkShown(options);
@@ -95,13 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A resize: the terminal keeps its modes, its content is anyone's guess.
         rows = 1 + static_cast<int>(input.byte() % 40);
         columns = 1 + static_cast<int>(input.byte() % 120);
-        const tavrin::TerminalModel old = std::move(*terminal);
-        terminal.emplace(rows, columns);
-        terminal->scribble();
-        terminal->cursorVisible_ = old.cursorVisible_;
-        terminal->cursorStyle_ = old.cursorStyle_;
-        terminal->autowrap_ = old.autowrap_;
-        terminal->bracketedPaste_ = old.bracketedPaste_;
+        const bool cursorVisible = terminal.cursorVisible_;
+        const int cursorStyle = terminal.cursorStyle_;
+        const bool autowrap = terminal.autowrap_;
+        const bool bracketedPaste = terminal.bracketedPaste_;
+        terminal.reset(rows, columns);
+        terminal.scribble();
+        terminal.cursorVisible_ = cursorVisible;
+        terminal.cursorStyle_ = cursorStyle;
+        terminal.autowrap_ = autowrap;
+        terminal.bracketedPaste_ = bracketedPaste;
         renderer.resize(rows, columns);
         break;
       }
@@ -133,19 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: {
         --framesLeft;
         const std::string bytes = renderer.render(image);
-        terminal->replay(bytes);
-        checkShown(*terminal, image);
+        terminal.replay(bytes);
+        checkShown(terminal, image);
         // Nothing changed, nothing sent.
         check(renderer.render(image).empty());
         break;
       }
     }
   }
-  terminal->replay(renderer.render(image));
-  checkShown(*terminal, image);
-  terminal->replay(renderer.finish());
-  check(terminal->faults_.empty());
-  check(terminal->autowrap_ && terminal->cursorVisible_ && !terminal->bracketedPaste_);
-  check(terminal->foreground_ == 39 && terminal->background_ == 49);
+  terminal.replay(renderer.render(image));
+  checkShown(terminal, image);
+  terminal.replay(renderer.finish());
+  check(terminal.faults_.empty());
+  check(terminal.autowrap_ && terminal.cursorVisible_ && !terminal.bracketedPaste_);
+  check(terminal.foreground_ == 39 && terminal.background_ == 49);
   return 0;
 }

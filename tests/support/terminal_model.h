@@ -52,6 +52,26 @@ class TerminalModel {
         cells_(static_cast<std::size_t>(rows * columns)),
         touched_(static_cast<std::size_t>(rows), true) {}
 
+  // Starts over as a new terminal of this size would, keeping the memory it holds: the fuzz
+  // target starts a terminal for every input and every resize.
+  void reset(int rows, int columns) {
+    std::vector<Cell> cells = std::move(cells_);
+    std::vector<bool> touched = std::move(touched_);
+    std::vector<int> sgrParameters = std::move(sgrParameters_);
+    std::vector<std::string> faults = std::move(faults_);
+    *this = TerminalModel(0, 0);
+    rows_ = rows;
+    columns_ = columns;
+    cells.assign(static_cast<std::size_t>(rows * columns), Cell{});
+    touched.assign(static_cast<std::size_t>(rows), true);
+    sgrParameters.clear();
+    faults.clear();
+    cells_ = std::move(cells);
+    touched_ = std::move(touched);
+    sgrParameters_ = std::move(sgrParameters);
+    faults_ = std::move(faults);
+  }
+
   void replay(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
