@@ -29,10 +29,10 @@ class TerminalModel {
   struct alignas(8) Cell {
     Cell() = default;
     Cell(std::string_view text, int foregroundSgr, int backgroundSgr)
-        : size(static_cast<unsigned char>(std::min(text.size(), bytes.size()))),
+        : size(static_cast<unsigned char>(text.size() < bytes.size() ? text.size() : bytes.size())),
           foreground(static_cast<unsigned char>(foregroundSgr)),
           background(static_cast<unsigned char>(backgroundSgr)) {
-      std::copy_n(text.begin(), size, bytes.begin());
+      for (unsigned char i = 0; i < size; ++i) bytes[i] = text[i];
     }
     // The UTF-8 bytes the terminal printed here.
     std::string_view glyphBytes() const { return {bytes.data(), size}; }
@@ -59,6 +59,7 @@ class TerminalModel {
     std::vector<bool> touched = std::move(touched_);
     std::vector<int> sgrParameters = std::move(sgrParameters_);
     std::vector<std::string> faults = std::move(faults_);
+    std::vector<int> numbers = std::move(numbers_);
     *this = TerminalModel(0, 0);
     rows_ = rows;
     columns_ = columns;
@@ -70,6 +71,7 @@ class TerminalModel {
     touched_ = std::move(touched);
     sgrParameters_ = std::move(sgrParameters);
     faults_ = std::move(faults);
+    numbers_ = std::move(numbers);
   }
 
   void replay(std::string_view bytes) {
@@ -146,7 +148,9 @@ class TerminalModel {
       return end;
     }
     const char final = bytes[end];
-    std::vector<int> numbers;
+    // Kept from sequence to sequence, so that parsing one allocates nothing once warm.
+    std::vector<int>& numbers = numbers_;
+    numbers.clear();
     std::size_t start = 0;
     while (start <= parameters.size()) {
       std::size_t semicolon = parameters.find(';', start);
@@ -230,6 +234,7 @@ class TerminalModel {
     }
   }
 
+  std::vector<int> numbers_;  // the parameters of the sequence being parsed
   std::vector<Cell> cells_;
   std::vector<bool> touched_;  // by screen row from 1, as touched() tells
   int topRow_ = 0;
