@@ -33,16 +33,19 @@ std::string folded(const std::string& path) {
 
 // A directory folded once, for the many paths that are compared with it.
 struct FoldedDirectory {
-  explicit FoldedDirectory(const std::string& directory)
-      : path(folded(directory)), prefix(path == "/" ? path : path + "/") {}
+  explicit FoldedDirectory(const std::string& directory) : path(folded(directory)) {}
   std::string path;
-  std::string prefix;  // what every path strictly below it begins with
 };
 
-// Whether `inside` (folded) lies strictly below `directory`.
-bool isBelow(const std::string& inside, const FoldedDirectory& directory) {
-  return inside.size() > directory.prefix.size() &&
-         inside.compare(0, directory.prefix.size(), directory.prefix) == 0;
+// Whether `inside` (folded) lies strictly below the folded directory `directory`; compared in
+// place, for the oracle asks it of every path the mapping touched.
+bool isBelow(std::string_view inside, std::string_view directory) {
+  if (directory == "/") return inside.size() > 1 && inside.front() == '/';
+  return inside.size() > directory.size() + 1 && inside.starts_with(directory) &&
+         inside[directory.size()] == '/';
+}
+bool isBelow(std::string_view inside, const FoldedDirectory& directory) {
+  return isBelow(inside, directory.path);
 }
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -85,8 +88,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
 
   tavrin::HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
     checkHostPath(path);
-    listed.push_back(path);
-    const std::string at = folded(path);
+    const std::string& at = listed.emplace_back(folded(path));
     isDirectory = isADirectory(at);
     if (isDirectory) return 0;
     const std::size_t slash = at.find_last_of('/');
@@ -96,8 +98,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     checkHostPath(path);
-    listed.push_back(path);
-    const std::string at = folded(path);
+    const std::string& at = listed.emplace_back(folded(path));
     if (!isADirectory(at)) return ENOENT;
     std::set<std::string> entries;
     for (const Tree* tree : std::array<const Tree*, 2>{&startingTree(), &made_}) {
@@ -110,8 +111,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
   }
   tavrin::HostStatus makeDirectory(const std::string& path) override {
     checkHostPath(path);
-    made.push_back(path);
-    const std::string at = folded(path);
+    const std::string at = made.emplace_back(folded(path));
     if (isADirectory(at)) return EEXIST;
     const std::size_t slash = at.find_last_of('/');
     const std::string parent = slash == 0 ? "/" : at.substr(0, slash);
@@ -121,6 +121,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
     return 0;
   }
 
+  // The paths looked up or listed, and made, folded; each was checked absolute as it came.
   std::vector<std::string> listed;
   std::vector<std::string> made;
 
@@ -194,20 +195,18 @@ Environment environmentFrom(std::string_view input) {
   return environment;
 }
 
-// A path that reading may give or look into: the data home, a system layer or the installed one.
-bool isInALayer(const std::string& path, const Environment& environment, bool strictlyBelow) {
-  const std::string inside = folded(path);
+// A path (folded) that reading may give or look into: the data home, a system layer or the
+// installed one.
+bool isInALayer(const std::string& inside, const Environment& environment, bool strictlyBelow) {
   for (const FoldedDirectory& layer : environment.layers) {
     if (isBelow(inside, layer) || (!strictlyBelow && inside == layer.path)) return true;
   }
   return false;
 }
 
-// Whether `path` is the data home, lies below it, or is one of the directories above it.
-bool isOnTheWayToHome(const std::string& path, const FoldedDirectory& home) {
-  const std::string at = folded(path);
-  return at == home.path || isBelow(home.path, FoldedDirectory(at)) || at == "/" ||
-         isBelow(at, home);
+// Whether `at` (folded) is the data home, lies below it, or is one of the directories above it.
+bool isOnTheWayToHome(const std::string& at, const FoldedDirectory& home) {
+  return at == home.path || isBelow(home.path, at) || at == "/" || isBelow(at, home);
 }
 
 }  // namespace
@@ -220,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrin::FileNames names(host);
     try {
       const std::string path = names.pathForReading(name);
-      check(isInALayer(path, environment, true));
+      check(isInALayer(folded(path), environment, true));
     } catch (const tavrin::FileError& error) {
       check(error.kind() == tavrin::FailureKind::kFileNotFound ||
             error.kind() == tavrin::FailureKind::kPathNotFound ||

@@ -1,6 +1,7 @@
 #include "console/console_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,13 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
+// Copies one grid row onto another. Scrolling and clearing move rows one at a time, each copy
+// between two distinct rows: under AddressSanitizer a copy of overlapping memory goes byte by
+// byte, and one such move of the whole window was most of a scroll.
+void copyRow(const ScreenCell* from, ScreenCell* to) {
+  std::memcpy(to, from, kScreenColumns * sizeof(ScreenCell));
+}
+
 }  // namespace
 
 ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
@@ -42,11 +50,9 @@ void ConsoleScreen::clearScreen() {
   // One row is filled and copied down, a copy a row rather than a store a cell: the text
   // transcript's fuzz target clears the screen more often than any run, and under its
   // instrumentation a store a cell was most of its time.
-  auto first = image_.cells.begin();
+  ScreenCell* first = image_.cells.data();
   std::fill_n(first, kScreenColumns, blankCell());
-  for (auto row = first + kScreenColumns; row != image_.cells.end(); row += kScreenColumns) {
-    std::copy_n(first, kScreenColumns, row);
-  }
+  for (int row = 1; row < kScreenRows; ++row) copyRow(first, first + row * kScreenColumns);
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
 }
@@ -177,9 +183,12 @@ bool ConsoleScreen::lineEnd() {
 
 void ConsoleScreen::scrollWindow() {
   host_.beforeScreenChange(image_, ScreenChange::kScroll);
-  auto windowEnd = image_.cells.begin() + kWindowBottom * kScreenColumns;
-  std::copy(image_.cells.begin() + kScreenColumns, windowEnd, image_.cells.begin());
-  std::fill(windowEnd - kScreenColumns, windowEnd, blankCell());
+  ScreenCell* cells = image_.cells.data();
+  for (int row = 1; row < kWindowBottom; ++row) {
+    copyRow(cells + row * kScreenColumns, cells + (row - 1) * kScreenColumns);
+  }
+  ScreenCell* bottom = cells + (kWindowBottom - 1) * kScreenColumns;
+  std::fill(bottom, bottom + kScreenColumns, blankCell());
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {

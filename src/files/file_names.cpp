@@ -89,11 +89,12 @@ std::string joinPath(const std::string& directory, const std::string& part) {
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
-// The user's data home; nullopt when neither $XDG_DATA_HOME nor $HOME gives one.
-std::optional<std::string> dataHome(Host& host) {
-  if (auto home = environmentValue(host.environment(), "XDG_DATA_HOME"); home && isAbsolute(*home))
+// The user's data home; nullopt when neither $XDG_DATA_HOME nor $HOME gives one. The caller
+// reads the environment once for all its variables: each read copies every entry.
+std::optional<std::string> dataHome(const std::vector<std::string>& environment) {
+  if (auto home = environmentValue(environment, "XDG_DATA_HOME"); home && isAbsolute(*home))
     return home;
-  if (auto home = environmentValue(host.environment(), "HOME"); home && isAbsolute(*home)) {
+  if (auto home = environmentValue(environment, "HOME"); home && isAbsolute(*home)) {
     return *home + std::string(kDataHomeBelowHome);
   }
   return std::nullopt;
@@ -102,8 +103,9 @@ std::optional<std::string> dataHome(Host& host) {
 // The directories a data-drive name is read from, in the order they are tried.
 std::vector<std::string> readingRoots(Host& host) {
   std::vector<std::string> roots;
-  if (auto home = dataHome(host)) roots.push_back(*home);
-  auto dirs = environmentValue(host.environment(), "XDG_DATA_DIRS");
+  const std::vector<std::string> environment = host.environment();
+  if (auto home = dataHome(environment)) roots.push_back(*home);
+  auto dirs = environmentValue(environment, "XDG_DATA_DIRS");
   const std::string list = (dirs && !dirs->empty()) ? *dirs : std::string(kDefaultDataDirs);
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -368,7 +370,7 @@ std::string FileNames::pathForWriting(const std::string& name) const {
     return pathOrThrow(walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite),
                        name);
   }
-  const std::optional<std::string> home = dataHome(host_);
+  const std::optional<std::string> home = dataHome(host_.environment());
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
   return pathOrThrow(walkParts(lookup, *home, parsed.parts, Purpose::kCreate), name);

@@ -75,6 +75,18 @@ std::string glyphText(unsigned char code, bool utf8) {
   return text;
 }
 
+std::string_view glyphBytes(unsigned char code, bool utf8) {
+  static const std::array<std::array<std::string, 256>, 2> kTexts = [] {
+    std::array<std::array<std::string, 256>, 2> texts;
+    for (int each = 0; each < 256; ++each) {
+      texts[0][each] = glyphText(static_cast<unsigned char>(each), false);
+      texts[1][each] = glyphText(static_cast<unsigned char>(each), true);
+    }
+    return texts;
+  }();
+  return kTexts[utf8 ? 1 : 0][code];
+}
+
 std::optional<unsigned char> codeOfGlyph(char32_t codePoint) {
   if (codePoint >= 32 && codePoint < 127) return static_cast<unsigned char>(codePoint);
   static const ReverseTable kReverse = buildReverseTable();

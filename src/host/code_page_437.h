@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavrin {
 
@@ -13,6 +14,9 @@ char32_t glyphCodePoint(unsigned char code);
 // otherwise the ASCII fallback: 32 to 126 as themselves, 0 as a blank, 196 (the box line) as
 // '-', every other code as '?'. The result never holds a control code.
 std::string glyphText(unsigned char code, bool utf8);
+// The same text, kept in a table made once and valid for the whole run: for the callers that
+// write one glyph per screen cell, where building a string each time is most of their work.
+std::string_view glyphBytes(unsigned char code, bool utf8);
 
 // The code page 437 byte whose glyph is `codePoint`, for typed characters; nullopt when the code
 // page has none. ASCII maps to itself; U+0000 has no code.

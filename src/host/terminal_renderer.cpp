@@ -30,6 +30,17 @@ constexpr std::array<int, 8> kSgrOffset = {0, 4, 2, 6, 1, 5, 3, 7};
 // A colour no grid cell has: the terminal's default after a clear.
 constexpr unsigned char kDefaultColour = 255;
 
+// What a cleared terminal shows. Made once: filling the grid cell by cell at every first frame
+// and resize cost more than drawing it.
+const ScreenImage& clearedTerminal() {
+  static const ScreenImage kCleared = [] {
+    ScreenImage image;
+    image.cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
+    return image;
+  }();
+  return kCleared;
+}
+
 bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
 
 void appendNumber(int value, std::string& out) { out += std::to_string(value); }
@@ -122,8 +133,7 @@ std::string TerminalRenderer::render(const ScreenImage& image) {
     }
     // Each paste then arrives marked, and is told from typing.
     out += kBracketedPasteOn;
-    shown_.emplace();
-    shown_->cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
+    shown_ = clearedTerminal();
     penForeground_ = penBackground_ = -1;
     cursorRow_ = cursorColumn_ = 1;
     repaint = false;
@@ -150,7 +160,7 @@ std::string TerminalRenderer::render(const ScreenImage& image) {
       }
       moveTo(row, column, out);
       setPen(wanted, out);
-      out += glyphText(wanted.code, options_.utf8);
+      out += glyphBytes(wanted.code, options_.utf8);
       shown = wanted;
       // After the terminal's last column a wrap is pending (or, on some terminals, the cursor
       // has gone on): its place is unknown until the next absolute move.

@@ -73,7 +73,7 @@ void TextTranscript::takeRow(const ScreenImage& image, int row, std::string& out
   blankPending_ = false;
   wroteText_ = true;
   for (int column = 1; column <= last; ++column)
-    out += glyphText(image.at(row, column).code, utf8_);
+    out += glyphBytes(image.at(row, column).code, utf8_);
   out += '\n';
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,26 +24,55 @@ namespace tavrin {
 class TerminalModel {
  public:
   // One character cell, held in place: the fuzz target compares whole screens after every frame.
-  struct Cell {
+  // Eight aligned bytes, so that a cell is copied and compared as one word; the bytes past the
+  // glyph's stay zero, so that equal cells are equal byte for byte.
+  struct alignas(8) Cell {
     Cell() = default;
     Cell(std::string_view text, int foregroundSgr, int backgroundSgr)
-        : size(static_cast<unsigned char>(std::min(text.size(), bytes.size()))),
-          foreground(foregroundSgr),
-          background(backgroundSgr) {
-      std::copy_n(text.begin(), size, bytes.begin());
+        : size(static_cast<unsigned char>(text.size() < bytes.size() ? text.size() : bytes.size())),
+          foreground(static_cast<unsigned char>(foregroundSgr)),
+          background(static_cast<unsigned char>(backgroundSgr)) {
+      for (unsigned char i = 0; i < size; ++i) bytes[i] = text[i];
     }
     // The UTF-8 bytes the terminal printed here.
     std::string_view glyphBytes() const { return {bytes.data(), size}; }
     std::string glyph() const { return std::string(glyphBytes()); }
+    friend bool operator==(const Cell&, const Cell&) = default;
 
     std::array<char, 4> bytes{' '};
     unsigned char size = 1;
-    int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
-    int background = 49;
+    unsigned char foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
+    unsigned char background = 49;
+    unsigned char unused = 0;
   };
 
   TerminalModel(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+      : rows_(rows),
+        columns_(columns),
+        cells_(static_cast<std::size_t>(rows * columns)),
+        touched_(static_cast<std::size_t>(rows), true) {}
+
+  // Starts over as a new terminal of this size would, keeping the memory it holds: the fuzz
+  // target starts a terminal for every input and every resize.
+  void reset(int rows, int columns) {
+    std::vector<Cell> cells = std::move(cells_);
+    std::vector<bool> touched = std::move(touched_);
+    std::vector<int> sgrParameters = std::move(sgrParameters_);
+    std::vector<std::string> faults = std::move(faults_);
+    std::vector<int> numbers = std::move(numbers_);
+    *this = TerminalModel(0, 0);
+    rows_ = rows;
+    columns_ = columns;
+    cells.assign(static_cast<std::size_t>(rows * columns), Cell{});
+    touched.assign(static_cast<std::size_t>(rows), true);
+    sgrParameters.clear();
+    faults.clear();
+    cells_ = std::move(cells);
+    touched_ = std::move(touched);
+    sgrParameters_ = std::move(sgrParameters);
+    faults_ = std::move(faults);
+    numbers_ = std::move(numbers);
+  }
 
   void replay(std::string_view bytes) {
     std::size_t at = 0;
@@ -65,7 +97,14 @@ class TerminalModel {
 
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // Fills the screen with marks, as a terminal holding older output would.
-  void scribble() { std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42}); }
+  void scribble() {
+    std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42});
+    touchAll();
+  }
+  // Whether a row's cells may have changed since untouch(): printed on, cleared or scrolled. A
+  // new terminal's rows all count as touched.
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)]; }
+  void untouch() { std::fill(touched_.begin(), touched_.end(), false); }
 
   int rows_, columns_;
   int row_ = 1, column_ = 1;
@@ -80,6 +119,7 @@ class TerminalModel {
 
  private:
   void fault(std::string what) { faults_.push_back(std::move(what)); }
+  void touchAll() { std::fill(touched_.begin(), touched_.end(), true); }
 
   // The rows are a ring whose first row is topRow_, so that a scroll rewrites one row rather than
   // moving every cell up: the renderer scrolls a whole screen at its start.
@@ -108,7 +148,9 @@ class TerminalModel {
       return end;
     }
     const char final = bytes[end];
-    std::vector<int> numbers;
+    // Kept from sequence to sequence, so that parsing one allocates nothing once warm.
+    std::vector<int>& numbers = numbers_;
+    numbers.clear();
     std::size_t start = 0;
     while (start <= parameters.size()) {
       std::size_t semicolon = parameters.find(';', start);
@@ -145,6 +187,7 @@ class TerminalModel {
       pendingWrap_ = false;
     } else if (final == 'J' && number(0, 0) == 2) {
       std::fill(cells_.begin(), cells_.end(), Cell{" ", 39, background_});
+      touchAll();
     } else if (final == 'm') {
       for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int p = number(i, 0);
@@ -172,6 +215,7 @@ class TerminalModel {
     }
     ++scrolledOff_;
     topRow_ = (topRow_ + 1) % rows_;
+    touchAll();  // every row now shows the one below it
     std::fill_n(&cell(rows_, 1), columns_, Cell{" ", 39, background_});
   }
 
@@ -182,6 +226,7 @@ class TerminalModel {
       pendingWrap_ = false;
     }
     cell(row_, column_) = Cell{glyph, foreground_, background_};
+    touched_[static_cast<std::size_t>(row_ - 1)] = true;
     if (column_ < columns_) {
       ++column_;
     } else if (autowrap_) {
@@ -189,7 +234,9 @@ class TerminalModel {
     }
   }
 
+  std::vector<int> numbers_;  // the parameters of the sequence being parsed
   std::vector<Cell> cells_;
+  std::vector<bool> touched_;  // by screen row from 1, as touched() tells
   int topRow_ = 0;
   bool pendingWrap_ = false;
 };
@@ -210,40 +257,54 @@ inline int windowLeftFor(const ScreenImage& image, int columns) {
 }
 
 // Empty when the terminal shows the window of the image that keeps its cursor in view (and
-// blanks beyond the grid); otherwise the first cell that differs.
+// blanks beyond the grid); otherwise the first cell that differs. `skipRow`, when given, names
+// terminal rows known to be as they were when last found right, which are not compared again.
 inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
-                                       TerminalOptions options = {}) {
-  // Each code's text, made once per locale rather than once per cell.
-  static const std::array<std::array<std::string, 256>, 2> kGlyphs = [] {
-    std::array<std::array<std::string, 256>, 2> texts;
+                                       TerminalOptions options = {},
+                                       const std::function<bool(int row)>& skipRow = {}) {
+  // Each code's glyph as the terminal holds it, made once per locale rather than once per cell.
+  static const std::array<std::array<TerminalModel::Cell, 256>, 2> kGlyphs = [] {
+    std::array<std::array<TerminalModel::Cell, 256>, 2> cells;
     for (int code = 0; code < 256; ++code) {
-      texts[0][code] = glyphText(static_cast<unsigned char>(code), false);
-      texts[1][code] = glyphText(static_cast<unsigned char>(code), true);
+      cells[0][code] =
+          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), false), 0, 0);
+      cells[1][code] =
+          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), true), 0, 0);
     }
-    return texts;
+    return cells;
   }();
-  const std::array<std::string, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
+  const std::array<TerminalModel::Cell, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
   const int top = windowTopFor(image, terminal.rows_);
   const int left = windowLeftFor(image, terminal.columns_);
+  // Cells are compared as words: a screen of them after every frame is most of the fuzz
+  // target's work.
+  auto word = [](const TerminalModel::Cell& cell) { return std::bit_cast<std::uint64_t>(cell); };
   for (int row = 1; row <= terminal.rows_; ++row) {
+    if (skipRow && skipRow(row)) continue;
+    const TerminalModel::Cell* shownRow = &terminal.at(row, 1);
+    const ScreenCell* gridRow = row + top <= kScreenRows ? &image.at(row + top, 1 + left) : nullptr;
+    const int gridColumns =
+        gridRow != nullptr ? std::min(terminal.columns_, kScreenColumns - left) : 0;
     for (int column = 1; column <= terminal.columns_; ++column) {
-      const TerminalModel::Cell& shown = terminal.at(row, column);
-      std::string_view glyph = " ";
-      int foreground = shown.foreground, background = shown.background;
-      if (row + top <= kScreenRows && column + left <= kScreenColumns) {
-        const ScreenCell& cell = image.at(row + top, column + left);
-        glyph = glyphs[cell.code];
+      const TerminalModel::Cell& shown = shownRow[column - 1];
+      // Beyond the grid: blanks, in whatever colours the terminal has there.
+      TerminalModel::Cell expected = glyphs[' '];
+      expected.foreground = shown.foreground;
+      expected.background = shown.background;
+      if (column <= gridColumns) {
+        const ScreenCell& cell = gridRow[column - 1];
+        expected.bytes = glyphs[cell.code].bytes;
+        expected.size = glyphs[cell.code].size;
         if (options.colour) {
-          foreground = kForegroundSgr[cell.foreground];
-          background = kBackgroundSgr[cell.background];
+          expected.foreground = static_cast<unsigned char>(kForegroundSgr[cell.foreground]);
+          expected.background = static_cast<unsigned char>(kBackgroundSgr[cell.background]);
         }
       }
-      if (shown.glyphBytes() != glyph || shown.foreground != foreground ||
-          shown.background != background) {
+      if (word(shown) != word(expected)) {
         return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
                shown.glyph() + "' " + std::to_string(shown.foreground) + "/" +
-               std::to_string(shown.background) + ", expected '" + std::string(glyph) + "' " +
-               std::to_string(foreground) + "/" + std::to_string(background);
+               std::to_string(shown.background) + ", expected '" + expected.glyph() + "' " +
+               std::to_string(expected.foreground) + "/" + std::to_string(expected.background);
       }
     }
   }
