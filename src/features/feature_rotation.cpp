@@ -32,12 +32,12 @@ void closeAfterFailedStep(DataFile& files) {
   }
 }
 
-// Makes a missing state file as the recovery leaves it: one number line holding 1. False when
-// it cannot be made; nothing open is left behind either way.
-bool createHoldingReplacement(DataFile& files) {
+// Writes the state file afresh as one number line holding `index`. False when it cannot be
+// written; nothing open is left behind either way.
+bool writeStateLine(DataFile& files, int index) {
   try {
     files.openDataFile(kRotationFileName, FileMode::kWriting);
-    files.writeNumberLine(static_cast<float>(kReplacementIndex));
+    files.writeNumberLine(static_cast<float>(index));
     files.closeDataFile();
     return true;
   } catch (const UntrappedFailure&) {
@@ -73,9 +73,10 @@ std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap) {
         return std::to_string(kReplacementIndex);
       }
     }
-    // A state file that cannot be kept only costs the rotation its place: go on as though it held
-    // 1 rather than stopping the run with a failure report.
-    if (!createHoldingReplacement(files)) return std::to_string(kReplacementIndex);
+    // A missing state file is made as the recovery leaves it, holding 1. One that cannot be made
+    // only costs the rotation its place: go on as though it held 1 rather than stopping the run
+    // with a failure report.
+    if (!writeStateLine(files, kReplacementIndex)) return std::to_string(kReplacementIndex);
   }
 }
 
@@ -101,15 +102,7 @@ bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor) {
   // No handler: the one armed before may be the daily page's, which would blame the personal
   // file. A failure comes back here as untrapped, and the run still ends normally.
   trap.armErrorTrap(nullptr);
-  try {
-    files.openDataFile(kRotationFileName, FileMode::kWriting);
-    files.writeNumberLine(static_cast<float>(successor));
-    files.closeDataFile();
-    return true;
-  } catch (const UntrappedFailure&) {
-    closeAfterFailedStep(files);
-    return false;
-  }
+  return writeStateLine(files, successor);
 }
 
 void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,

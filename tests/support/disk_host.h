@@ -1,32 +1,21 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/posix_files.h"
+#include "tests/support/null_host.h"
 
 namespace tavrin::testing {
 
 // A host whose files are the real ones, through the same calls as PosixHost's, with a fixed clock
 // and a terminal that shows nothing and has no keys: for measuring a step's real reading, and for
 // holding the fake's file system to the real one's answers.
-class DiskHost final : public Host {
+class DiskHost final : public NullHost {
  public:
   LocalDateTime now() override { return {1993, 3, 5, 12, 0, 0, 0}; }
-  std::vector<std::string> arguments() override { return {}; }
-  std::vector<std::string> environment() override { return {}; }
-  std::string currentDirectory() override { return "/"; }
-  std::string installedShareDirectory() override { return ""; }
-  void present(const ScreenImage&, PresentReason) override {}
-  void beep() override {}
-  std::optional<Key> pollKey() override { return std::nullopt; }
-  std::optional<Key> waitKey() override { return std::nullopt; }
-  void discardTypeahead() override {}
-  void pause(std::chrono::milliseconds) override {}
   HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
     return posix_files::lookUpPath(path, isDirectory);
   }
