@@ -82,9 +82,10 @@ ParsedName parseName(const std::string& name) {
   return parsed;
 }
 
-std::string joinPath(const std::string& directory, const std::string& part) {
-  if (!directory.empty() && directory.back() == '/') return directory + part;
-  return directory + "/" + part;
+// Adds `part` to the path `directory`, with a separator unless it ends in one.
+void appendPart(std::string& directory, std::string_view part) {
+  if (directory.empty() || directory.back() != '/') directory.push_back('/');
+  directory.append(part);
 }
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -134,8 +135,8 @@ enum class Purpose {
 struct Lookup {
   Host& host;
   const std::string& name;
-  std::map<std::string, DirectoryListing>& listings;
-  std::set<std::string>& found;
+  std::map<std::string, DirectoryListing, std::less<>>& listings;
+  std::set<std::string, std::less<>>& found;
   // Looks a file (the last part) up by opening it; none: the host's look-up.
   const FileNames::OpenExact* openExact = nullptr;
   // A path that `openExact` has just found missing, so that the walk does not ask again.
@@ -145,16 +146,17 @@ struct Lookup {
 // Lists `directory` on the first call only and gives the listing's status; `names` points at
 // its names when it is 0. A directory that is missing stays missing for the run (unless the
 // program makes it); another failure is not kept, and is asked again next time.
-HostStatus listOnce(Lookup& lookup, const std::string& directory,
+HostStatus listOnce(Lookup& lookup, std::string_view directory,
                     const std::vector<std::string>*& names) {
   auto known = lookup.listings.find(directory);
   if (known == lookup.listings.end()) {
+    std::string path(directory);
     DirectoryListing listing;
-    listing.status = lookup.host.listDirectory(directory, listing.names);
+    listing.status = lookup.host.listDirectory(path, listing.names);
     if (listing.status != 0 && listing.status != ENOENT && listing.status != ENOTDIR) {
       return listing.status;
     }
-    known = lookup.listings.emplace(directory, std::move(listing)).first;
+    known = lookup.listings.emplace(std::move(path), std::move(listing)).first;
   }
   names = &known->second.names;
   return known->second.status;
@@ -163,15 +165,22 @@ HostStatus listOnce(Lookup& lookup, const std::string& directory,
 // Makes one directory. What was learned of it and of its parent no longer holds.
 HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  lookup.listings.erase(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
-  lookup.listings.erase(path);
+  const std::string_view parent = slash == std::string::npos
+                                      ? std::string_view(".")
+                                      : std::string_view(path).substr(0, slash == 0 ? 1 : slash);
+  for (std::string_view stale : {parent, std::string_view(path)}) {
+    if (auto known = lookup.listings.find(stale); known != lookup.listings.end()) {
+      lookup.listings.erase(known);
+    }
+  }
   return lookup.host.makeDirectory(path);
 }
 
-// What matching one part against a directory found: the entry's spelling, none when the
-// directory has no such entry, or that the directory itself is missing.
+// What matching one part against a directory found: the entry's spelling (the part's own, or a
+// listed name's, either of which outlives the match), none when the directory has no such
+// entry, or that the directory itself is missing.
 struct Match {
-  std::optional<std::string> entry;
+  std::optional<std::string_view> entry;
   bool directoryMissing = false;
 };
 
@@ -183,10 +192,11 @@ struct Match {
 // A directory on the way (not `last`) is taken from a listing the run has already made: the
 // program makes directories only through FileNames, which keeps the listings true. The file
 // itself is always looked up, for the program creates files.
-Match matchEntry(Lookup& lookup, const std::string& directory, const std::string& part, bool last) {
-  const std::string exactPath = joinPath(directory, part);
+// `exactPath` is `part` added to `directory`.
+Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& exactPath,
+                 std::string_view part, bool last) {
   if (lookup.found.count(exactPath) != 0) return {part};
-  const bool listed = lookup.listings.count(directory) != 0;
+  const bool listed = lookup.listings.find(directory) != lookup.listings.end();
   if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
     const HostStatus exact = last && lookup.openExact != nullptr
@@ -205,7 +215,7 @@ Match matchEntry(Lookup& lookup, const std::string& directory, const std::string
     return {part};
   }
   if (std::find(names->begin(), names->end(), part) != names->end()) return {part};
-  std::optional<std::string> best;
+  std::optional<std::string_view> best;
   for (const std::string& entry : *names) {
     if (sameIgnoringAsciiCase(entry, part) && (!best || entry < *best)) best = entry;
   }
@@ -233,37 +243,43 @@ Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::s
   std::size_t length = base.size();
   for (const std::string& part : parts) length += 1 + part.size();
   if (length > kMaxPathBytes) return {{}, FailureKind::kBadFileName};
-  std::string path = base;
+  // One buffer for the whole walk: each part is added by its own spelling, which is the path to
+  // look up, and respelt in place when the directory spells it otherwise.
+  std::string path;
+  path.reserve(length);
+  path = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
-    if (part == "." || part == "..") {
-      path = joinPath(path, part);
-      continue;
-    }
-    const Match match = matchEntry(lookup, path, part, last);
+    const std::size_t directoryLength = path.size();
+    appendPart(path, part);
+    if (part == "." || part == "..") continue;
+    const Match match =
+        matchEntry(lookup, std::string_view(path).substr(0, directoryLength), path, part, last);
     if (match.directoryMissing) return {{}, FailureKind::kPathNotFound};
     if (match.entry) {
-      path = joinPath(path, *match.entry);
+      if (*match.entry != part) {
+        path.resize(directoryLength);
+        appendPart(path, *match.entry);
+      }
       continue;
     }
-    path = joinPath(path, part);
     if (last) {
       if (purpose == Purpose::kRead) return {{}, FailureKind::kFileNotFound};
-      return {path};
+      return {std::move(path)};
     }
     if (purpose != Purpose::kCreate) return {{}, FailureKind::kPathNotFound};
     if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
       return {{}, directoryNotMade(status)};
     }
   }
-  return {path};
+  return {std::move(path)};
 }
 
 // The path a walk found, or its failure thrown, named by the name looked up.
-std::string pathOrThrow(const Walk& walk, const std::string& name) {
+std::string pathOrThrow(Walk&& walk, const std::string& name) {
   if (walk.failure) throw FileError(*walk.failure, name);
-  return walk.path;
+  return std::move(walk.path);
 }
 
 // Opens a data-drive file in the lowest layer by its whole exact path at once. That layer is
@@ -277,7 +293,7 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == "." || parts[i] == "..") return std::nullopt;
     if (i > 0) directories.push_back(path);
-    path = joinPath(path, parts[i]);
+    appendPart(path, parts[i]);
   }
   if (path.size() > kMaxPathBytes || lookup.found.count(path) != 0) return std::nullopt;
   const HostStatus status = (*lookup.openExact)(path);
@@ -300,8 +316,10 @@ bool isDirectoryAt(Host& host, const std::string& path) {
 // Makes every missing directory of an absolute host path, like mkdir -p.
 void makeDirectories(Lookup& lookup, const std::string& path) {
   if (isDirectoryAt(lookup.host, path)) return;
+  std::string prefix;
+  prefix.reserve(path.size());
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
+    prefix.assign(path, 0, slash);
     if (!prefix.empty() && prefix.back() != '/') {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
@@ -356,8 +374,8 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
         return *path;
       }
     }
-    const Walk walk = walkParts(lookup, roots[i], parsed.parts, Purpose::kRead);
-    if (!walk.failure) return walk.path;
+    Walk walk = walkParts(lookup, roots[i], parsed.parts, Purpose::kRead);
+    if (!walk.failure) return std::move(walk.path);
     if (!nearest || nearness(*walk.failure) > nearness(*nearest)) nearest = walk.failure;
   }
   throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);

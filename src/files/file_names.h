@@ -53,9 +53,10 @@ class FileNames {
  private:
   Host& host_;
   // What this run has learned of the host's directories, so that nothing is asked twice: the
-  // directories listed so far by host path, and the paths found to exist.
-  mutable std::map<std::string, DirectoryListing> listings_;
-  mutable std::set<std::string> found_;
+  // directories listed so far by host path, and the paths found to exist. Both are searched by
+  // views into the path being built, so that a look-up copies nothing.
+  mutable std::map<std::string, DirectoryListing, std::less<>> listings_;
+  mutable std::set<std::string, std::less<>> found_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:
