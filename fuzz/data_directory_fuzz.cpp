@@ -1,12 +1,10 @@
 // Maps the data drive's names under arbitrary XDG_DATA_HOME, HOME and XDG_DATA_DIRS values and
 // checks where the answers may lie: a file is written nowhere but in the data home, directories
 // are made nowhere else, read from nowhere but the layers, and no relative entry is ever looked at.
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +18,23 @@ namespace {
 using tavrin::fuzz::check;
 
 // The same path with doubled slashes folded and a trailing one dropped: "//a//b/" is "/a/b".
-std::string folded(const std::string& path) {
+// Written into `out`, whose buffer is kept from one path to the next.
+std::string_view foldedInto(std::string_view path, std::string& out) {
+  out.resize(path.size());
+  char* const folding = out.data();
+  std::size_t length = 0;
+  for (char c : path) {
+    if (c == '/' && length > 0 && folding[length - 1] == '/') continue;
+    folding[length++] = c;
+  }
+  if (length > 1 && folding[length - 1] == '/') --length;
+  out.resize(length);
+  return out;
+}
+std::string folded(std::string_view path) {
   std::string out;
   out.reserve(path.size());
-  for (char c : path) {
-    if (c == '/' && !out.empty() && out.back() == '/') continue;
-    out.push_back(c);
-  }
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  foldedInto(path, out);
   return out;
 }
 
@@ -50,80 +57,105 @@ bool isBelow(std::string_view inside, const FoldedDirectory& directory) {
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
-// Directories and the entries of each, by folded path.
-using Tree = std::map<std::string, std::set<std::string>>;
-
-// A personal file in one system directory and the installed share directory; built once, since
-// every name of every input starts from it.
-const Tree& startingTree() {
-  static const Tree tree = [] {
-    Tree directories;
-    for (const char* directory : {"/", "/usr", "/usr/share", "/usr/share/tavrin", "/home",
-                                  "/home/u", "/opt", "/opt/share", "/opt/share/tavrin"}) {
-      directories[directory];
-    }
-    for (const auto& [directory, entries] : directories) {
-      if (directory == "/") continue;
-      const std::size_t slash = directory.find_last_of('/');
-      directories[slash == 0 ? "/" : directory.substr(0, slash)].insert(
-          directory.substr(slash + 1));
-    }
-    directories["/usr/share/tavrin"].insert("personal.dat");
-    directories["/opt/share/tavrin"].insert("Jan.dat");
-    return directories;
-  }();
-  return tree;
+// Where the folded path `at` lies: its parent directory and its last part. "/a" lies in "/".
+std::string_view parentOf(std::string_view at) {
+  const std::size_t slash = at.find_last_of('/');
+  return slash == 0 ? std::string_view("/") : at.substr(0, slash);
 }
+std::string_view lastPartOf(std::string_view at) { return at.substr(at.find_last_of('/') + 1); }
 
-// A small file system in memory: the starting tree and what this host has made on top of it; the
-// environment comes from the input.
+// Folded paths kept for one name after another. Each slot keeps its buffer when the list is
+// cleared, so that the paths of the next name are copied into memory already had, rather than
+// allocated (and quarantined when freed) on every host call of every input.
+class PathList {
+ public:
+  std::string_view add(std::string_view path) {
+    if (size_ == slots_.size()) slots_.emplace_back();
+    slots_[size_].assign(path);
+    return slots_[size_++];
+  }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  bool contains(std::string_view path) const {
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (slots_[i] == path) return true;
+    }
+    return false;
+  }
+  const std::string* begin() const { return slots_.data(); }
+  const std::string* end() const { return slots_.data() + size_; }
+
+ private:
+  std::vector<std::string> slots_;
+  std::size_t size_ = 0;
+};
+
+// A personal file in one system directory and the installed share directory, by folded path;
+// every name of every input starts from them. An entry of a directory is a path whose parent it
+// is.
+constexpr std::string_view kStartingDirectories[] = {
+    "/",       "/usr", "/usr/share", "/usr/share/tavrin", "/home",
+    "/home/u", "/opt", "/opt/share", "/opt/share/tavrin"};
+constexpr std::string_view kStartingFiles[] = {"/usr/share/tavrin/personal.dat",
+                                               "/opt/share/tavrin/Jan.dat"};
+
+// A small file system in memory: the starting tree and the directories this host has made on top
+// of it; the environment comes from the input. One host serves every name of every input, each
+// begun with `reset`, so that what it records lives in memory it keeps.
 class LayeredHost final : public tavrin::fuzz::NullHost {
  public:
-  explicit LayeredHost(std::vector<std::string> environment)
-      : environment_(std::move(environment)) {}
+  void reset(const std::vector<std::string>& environment) {
+    environment_ = &environment;
+    made_.clear();
+    listed.clear();
+    made.clear();
+  }
 
-  std::vector<std::string> environment() override { return environment_; }
+  std::vector<std::string> environment() override { return *environment_; }
   std::string currentDirectory() override { return "/home/u"; }
   std::string installedShareDirectory() override { return "/opt/share"; }
 
   tavrin::HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
     checkHostPath(path);
-    const std::string& at = listed.emplace_back(folded(path));
+    const std::string_view at = listed.add(foldedInto(path, folding_));
     isDirectory = isADirectory(at);
     if (isDirectory) return 0;
-    const std::size_t slash = at.find_last_of('/');
-    if (slash == std::string::npos) return ENOENT;
-    return hasEntry(slash == 0 ? "/" : at.substr(0, slash), at.substr(slash + 1)) ? 0 : ENOENT;
+    for (std::string_view file : kStartingFiles) {
+      if (file == at) return 0;
+    }
+    return ENOENT;
   }
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     checkHostPath(path);
-    const std::string& at = listed.emplace_back(folded(path));
+    const std::string_view at = listed.add(foldedInto(path, folding_));
     if (!isADirectory(at)) return ENOENT;
-    std::set<std::string> entries;
-    for (const Tree* tree : std::array<const Tree*, 2>{&startingTree(), &made_}) {
-      if (auto found = tree->find(at); found != tree->end()) {
-        entries.insert(found->second.begin(), found->second.end());
-      }
-    }
-    names.assign(entries.begin(), entries.end());
+    entries_.clear();
+    const auto addIfIn = [&](std::string_view entry) {
+      if (entry != "/" && parentOf(entry) == at) entries_.push_back(lastPartOf(entry));
+    };
+    for (std::string_view directory : kStartingDirectories) addIfIn(directory);
+    for (std::string_view file : kStartingFiles) addIfIn(file);
+    for (const std::string& directory : made_) addIfIn(directory);
+    // In name order and once each, as a directory's entries are: a directory made over a file's
+    // name is that file's entry again.
+    std::sort(entries_.begin(), entries_.end());
+    entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
+    names.assign(entries_.begin(), entries_.end());
     return 0;
   }
   tavrin::HostStatus makeDirectory(const std::string& path) override {
     checkHostPath(path);
-    const std::string at = made.emplace_back(folded(path));
+    const std::string_view at = made.add(foldedInto(path, folding_));
     if (isADirectory(at)) return EEXIST;
-    const std::size_t slash = at.find_last_of('/');
-    const std::string parent = slash == 0 ? "/" : at.substr(0, slash);
-    if (!isADirectory(parent)) return ENOENT;
-    made_[parent].insert(at.substr(slash + 1));
-    made_[at];
+    if (!isADirectory(parentOf(at))) return ENOENT;
+    made_.add(at);
     return 0;
   }
 
   // The paths looked up or listed, and made, folded; each was checked absolute as it came.
-  std::vector<std::string> listed;
-  std::vector<std::string> made;
+  PathList listed;
+  PathList made;
 
  private:
   static void checkHostPath(const std::string& path) {
@@ -131,21 +163,17 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
     check(path.find('\0') == std::string::npos);
   }
 
-  // Every key of made_ is a directory: one this host made, or the parent it made one in.
-  bool isADirectory(const std::string& at) const {
-    return startingTree().count(at) != 0 || made_.count(at) != 0;
-  }
-  bool hasEntry(const std::string& directory, const std::string& name) const {
-    for (const Tree* tree : std::array<const Tree*, 2>{&startingTree(), &made_}) {
-      if (auto found = tree->find(directory); found != tree->end() && found->second.count(name)) {
-        return true;
-      }
+  bool isADirectory(std::string_view at) const {
+    for (std::string_view directory : kStartingDirectories) {
+      if (directory == at) return true;
     }
-    return false;
+    return made_.contains(at);
   }
 
-  std::vector<std::string> environment_;
-  Tree made_;
+  const std::vector<std::string>* environment_ = nullptr;
+  PathList made_;                          // the directories made, folded
+  std::string folding_;                    // the path being folded
+  std::vector<std::string_view> entries_;  // a listing being gathered
 };
 
 // Up to three NUL-separated values: XDG_DATA_HOME, HOME, XDG_DATA_DIRS. A value that begins with
@@ -197,7 +225,7 @@ Environment environmentFrom(std::string_view input) {
 
 // A path (folded) that reading may give or look into: the data home, a system layer or the
 // installed one.
-bool isInALayer(const std::string& inside, const Environment& environment, bool strictlyBelow) {
+bool isInALayer(std::string_view inside, const Environment& environment, bool strictlyBelow) {
   for (const FoldedDirectory& layer : environment.layers) {
     if (isBelow(inside, layer) || (!strictlyBelow && inside == layer.path)) return true;
   }
@@ -205,7 +233,7 @@ bool isInALayer(const std::string& inside, const Environment& environment, bool 
 }
 
 // Whether `at` (folded) is the data home, lies below it, or is one of the directories above it.
-bool isOnTheWayToHome(const std::string& at, const FoldedDirectory& home) {
+bool isOnTheWayToHome(std::string_view at, const FoldedDirectory& home) {
   return at == home.path || isBelow(home.path, at) || at == "/" || isBelow(at, home);
 }
 
@@ -214,12 +242,14 @@ bool isOnTheWayToHome(const std::string& at, const FoldedDirectory& home) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Environment environment =
       environmentFrom(std::string_view(reinterpret_cast<const char*>(data), size));
+  static LayeredHost host;
+  std::string returned;  // the path a mapping gave, folded
   for (const char* name : {"c:\\tavrin\\personal.dat", "c:\\tavrin\\Jan.dat", "c:tt.log"}) {
-    LayeredHost host(environment.entries);
+    host.reset(environment.entries);
     tavrin::FileNames names(host);
     try {
       const std::string path = names.pathForReading(name);
-      check(isInALayer(folded(path), environment, true));
+      check(isInALayer(foldedInto(path, returned), environment, true));
     } catch (const tavrin::FileError& error) {
       check(error.kind() == tavrin::FailureKind::kFileNotFound ||
             error.kind() == tavrin::FailureKind::kPathNotFound ||
@@ -231,7 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.listed.clear();
     try {
       const std::string path = names.pathForWriting(name);
-      check(!environment.dataHome.empty() && isBelow(folded(path), environment.layers.back()));
+      check(!environment.dataHome.empty() &&
+            isBelow(foldedInto(path, returned), environment.layers.back()));
     } catch (const tavrin::FileError& error) {
       check(error.kind() == tavrin::FailureKind::kPathNotFound ||
             error.kind() == tavrin::FailureKind::kBadFileName ||
@@ -240,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Writing looks and makes directories on the way to the data home and inside it, nowhere
     // else.
-    for (const std::vector<std::string>* touched : {&host.listed, &host.made}) {
+    for (const PathList* touched : {&host.listed, &host.made}) {
       for (const std::string& path : *touched) {
         check(!environment.dataHome.empty());
         check(isOnTheWayToHome(path, environment.layers.back()));
