@@ -31,18 +31,6 @@ std::string_view foldedInto(std::string_view path, std::string& out) {
   out.resize(length);
   return out;
 }
-std::string folded(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  foldedInto(path, out);
-  return out;
-}
-
-// A directory folded once, for the many paths that are compared with it.
-struct FoldedDirectory {
-  explicit FoldedDirectory(const std::string& directory) : path(folded(directory)) {}
-  std::string path;
-};
 
 // Whether `inside` (folded) lies strictly below the folded directory `directory`; compared in
 // place, for the oracle asks it of every path the mapping touched.
@@ -51,11 +39,8 @@ bool isBelow(std::string_view inside, std::string_view directory) {
   return inside.size() > directory.size() + 1 && inside.starts_with(directory) &&
          inside[directory.size()] == '/';
 }
-bool isBelow(std::string_view inside, const FoldedDirectory& directory) {
-  return isBelow(inside, directory.path);
-}
 
-bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+bool isAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 // Where the folded path `at` lies: its parent directory and its last part. "/a" lies in "/".
 std::string_view parentOf(std::string_view at) {
@@ -69,7 +54,7 @@ std::string_view lastPartOf(std::string_view at) { return at.substr(at.find_last
 // allocated (and quarantined when freed) on every host call of every input.
 class PathList {
  public:
-  std::string_view add(std::string_view path) {
+  std::string& add(std::string_view path) {
     if (size_ == slots_.size()) slots_.emplace_back();
     slots_[size_].assign(path);
     return slots_[size_++];
@@ -84,6 +69,7 @@ class PathList {
   }
   const std::string* begin() const { return slots_.data(); }
   const std::string* end() const { return slots_.data() + size_; }
+  const std::string& back() const { return slots_[size_ - 1]; }
 
  private:
   std::vector<std::string> slots_;
@@ -104,14 +90,16 @@ constexpr std::string_view kStartingFiles[] = {"/usr/share/tavrin/personal.dat",
 // begun with `reset`, so that what it records lives in memory it keeps.
 class LayeredHost final : public tavrin::fuzz::NullHost {
  public:
-  void reset(const std::vector<std::string>& environment) {
+  void reset(const PathList& environment) {
     environment_ = &environment;
     made_.clear();
     listed.clear();
     made.clear();
   }
 
-  std::vector<std::string> environment() override { return *environment_; }
+  std::vector<std::string> environment() override {
+    return {environment_->begin(), environment_->end()};
+  }
   std::string currentDirectory() override { return "/home/u"; }
   std::string installedShareDirectory() override { return "/opt/share"; }
 
@@ -170,24 +158,26 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
     return made_.contains(at);
   }
 
-  const std::vector<std::string>* environment_ = nullptr;
+  const PathList* environment_ = nullptr;
   PathList made_;                          // the directories made, folded
   std::string folding_;                    // the path being folded
   std::vector<std::string_view> entries_;  // a listing being gathered
 };
 
 // Up to three NUL-separated values: XDG_DATA_HOME, HOME, XDG_DATA_DIRS. A value that begins with
-// byte 1 is left unset.
+// byte 1 is left unset. One is kept for every input, its lists in slots that keep their buffers.
 struct Environment {
-  std::vector<std::string> entries;
-  std::vector<std::string> dataDirs;    // the absolute XDG_DATA_DIRS entries, or the default ones
-  std::string dataHome;                 // empty when neither variable gives one
-  std::vector<FoldedDirectory> layers;  // the data directories, the installed one, the data home
+  PathList entries;      // NAME=value
+  std::string dataHome;  // empty when neither variable gives one
+  // Folded: the absolute XDG_DATA_DIRS entries (or the default ones), the installed directory and
+  // the data home.
+  PathList layers;
+  std::string folding;  // a layer being folded
 };
 
-Environment environmentFrom(std::string_view input) {
+void environmentFrom(std::string_view input, Environment& environment) {
   constexpr std::string_view kNames[] = {"XDG_DATA_HOME", "HOME", "XDG_DATA_DIRS"};
-  std::string values[3];
+  std::string_view values[3];
   bool set[3] = {};
   for (int i = 0; i < 3 && !input.empty(); ++i) {
     const std::size_t end = std::min(input.find('\0'), input.size());
@@ -195,53 +185,59 @@ Environment environmentFrom(std::string_view input) {
     input.remove_prefix(std::min(end + 1, input.size()));
     if (!value.empty() && value[0] == '\1') continue;
     set[i] = true;
-    values[i] = std::string(value);
+    values[i] = value;
   }
-  Environment environment;
+  environment.entries.clear();
   for (int i = 0; i < 3; ++i) {
-    if (set[i]) environment.entries.push_back(std::string(kNames[i]) + "=" + values[i]);
+    if (!set[i]) continue;
+    std::string& entry = environment.entries.add(kNames[i]);
+    entry += '=';
+    entry += values[i];
   }
+  environment.dataHome.clear();
   if (set[0] && isAbsolute(values[0])) {
     environment.dataHome = values[0];
   } else if (set[1] && isAbsolute(values[1])) {
-    environment.dataHome = values[1] + "/.local/share";
+    environment.dataHome = values[1];
+    environment.dataHome += "/.local/share";
   }
-  const std::string dirs = set[2] && !values[2].empty() ? values[2] : "/usr/local/share:/usr/share";
+  environment.layers.clear();
+  const std::string_view dirs =
+      set[2] && !values[2].empty() ? values[2] : "/usr/local/share:/usr/share";
   std::size_t start = 0;
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    if (std::string entry = dirs.substr(start, end - start); isAbsolute(entry)) {
-      environment.dataDirs.push_back(entry);
+    if (end == std::string_view::npos) end = dirs.size();
+    if (std::string_view entry = dirs.substr(start, end - start); isAbsolute(entry)) {
+      environment.layers.add(foldedInto(entry, environment.folding));
     }
     start = end + 1;
   }
-  for (const std::string& directory : environment.dataDirs)
-    environment.layers.emplace_back(directory);
-  environment.layers.emplace_back("/opt/share");
-  if (!environment.dataHome.empty()) environment.layers.emplace_back(environment.dataHome);
-  return environment;
+  environment.layers.add("/opt/share");
+  if (!environment.dataHome.empty()) {
+    environment.layers.add(foldedInto(environment.dataHome, environment.folding));
+  }
 }
 
 // A path (folded) that reading may give or look into: the data home, a system layer or the
 // installed one.
 bool isInALayer(std::string_view inside, const Environment& environment, bool strictlyBelow) {
-  for (const FoldedDirectory& layer : environment.layers) {
-    if (isBelow(inside, layer) || (!strictlyBelow && inside == layer.path)) return true;
+  for (const std::string& layer : environment.layers) {
+    if (isBelow(inside, layer) || (!strictlyBelow && inside == layer)) return true;
   }
   return false;
 }
 
 // Whether `at` (folded) is the data home, lies below it, or is one of the directories above it.
-bool isOnTheWayToHome(std::string_view at, const FoldedDirectory& home) {
-  return at == home.path || isBelow(home.path, at) || at == "/" || isBelow(at, home);
+bool isOnTheWayToHome(std::string_view at, std::string_view home) {
+  return at == home || isBelow(home, at) || at == "/" || isBelow(at, home);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Environment environment =
-      environmentFrom(std::string_view(reinterpret_cast<const char*>(data), size));
+  static Environment environment;
+  environmentFrom(std::string_view(reinterpret_cast<const char*>(data), size), environment);
   static LayeredHost host;
   std::string returned;  // the path a mapping gave, folded
   for (const char* name : {"c:\\tavrin\\personal.dat", "c:\\tavrin\\Jan.dat", "c:tt.log"}) {
