@@ -18,14 +18,14 @@ namespace {
 using tavrin::fuzz::check;
 
 // The same path with doubled slashes folded and a trailing one dropped: "//a//b/" is "/a/b".
-// Written into `out`, whose buffer is kept from one path to the next.
+// Written into `out`, whose buffer is kept from one path to the next, and folded there.
 std::string_view foldedInto(std::string_view path, std::string& out) {
-  out.resize(path.size());
+  out.assign(path);
   char* const folding = out.data();
   std::size_t length = 0;
-  for (char c : path) {
-    if (c == '/' && length > 0 && folding[length - 1] == '/') continue;
-    folding[length++] = c;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (folding[i] == '/' && length > 0 && folding[length - 1] == '/') continue;
+    folding[length++] = folding[i];
   }
   if (length > 1 && folding[length - 1] == '/') --length;
   out.resize(length);
@@ -59,6 +59,7 @@ class PathList {
     slots_[size_].assign(path);
     return slots_[size_++];
   }
+  std::string_view addFolded(std::string_view path) { return foldedInto(path, add({})); }
   void clear() { size_ = 0; }
   bool empty() const { return size_ == 0; }
   bool contains(std::string_view path) const {
@@ -105,7 +106,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
 
   tavrin::HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
     checkHostPath(path);
-    const std::string_view at = listed.add(foldedInto(path, folding_));
+    const std::string_view at = listed.addFolded(path);
     isDirectory = isADirectory(at);
     if (isDirectory) return 0;
     for (std::string_view file : kStartingFiles) {
@@ -116,7 +117,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
   tavrin::HostStatus listDirectory(const std::string& path,
                                    std::vector<std::string>& names) override {
     checkHostPath(path);
-    const std::string_view at = listed.add(foldedInto(path, folding_));
+    const std::string_view at = listed.addFolded(path);
     if (!isADirectory(at)) return ENOENT;
     entries_.clear();
     const auto addIfIn = [&](std::string_view entry) {
@@ -134,7 +135,7 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
   }
   tavrin::HostStatus makeDirectory(const std::string& path) override {
     checkHostPath(path);
-    const std::string_view at = made.add(foldedInto(path, folding_));
+    const std::string_view at = made.addFolded(path);
     if (isADirectory(at)) return EEXIST;
     if (!isADirectory(parentOf(at))) return ENOENT;
     made_.add(at);
@@ -160,7 +161,6 @@ class LayeredHost final : public tavrin::fuzz::NullHost {
 
   const PathList* environment_ = nullptr;
   PathList made_;                          // the directories made, folded
-  std::string folding_;                    // the path being folded
   std::vector<std::string_view> entries_;  // a listing being gathered
 };
 
@@ -172,7 +172,6 @@ struct Environment {
   // Folded: the absolute XDG_DATA_DIRS entries (or the default ones), the installed directory and
   // the data home.
   PathList layers;
-  std::string folding;  // a layer being folded
 };
 
 void environmentFrom(std::string_view input, Environment& environment) {
@@ -209,13 +208,13 @@ void environmentFrom(std::string_view input, Environment& environment) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string_view::npos) end = dirs.size();
     if (std::string_view entry = dirs.substr(start, end - start); isAbsolute(entry)) {
-      environment.layers.add(foldedInto(entry, environment.folding));
+      environment.layers.addFolded(entry);
     }
     start = end + 1;
   }
   environment.layers.add("/opt/share");
   if (!environment.dataHome.empty()) {
-    environment.layers.add(foldedInto(environment.dataHome, environment.folding));
+    environment.layers.addFolded(environment.dataHome);
   }
 }
 
@@ -239,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Environment environment;
   environmentFrom(std::string_view(reinterpret_cast<const char*>(data), size), environment);
   static LayeredHost host;
-  std::string returned;  // the path a mapping gave, folded
+  static std::string returned;  // the path a mapping gave, folded
   for (const char* name : {"c:\\tavrin\\personal.dat", "c:\\tavrin\\Jan.dat", "c:tt.log"}) {
     host.reset(environment.entries);
     tavrin::FileNames names(host);
