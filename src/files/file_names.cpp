@@ -370,10 +370,10 @@ int nearness(FailureKind kind) {
 }  // namespace
 
 FileNames::FileNames(Host& host) : host_(host) {
-  // Room for what mapping a few names learns, so that the first names do not grow the lists
-  // step by step.
-  listings_.reserve(8);
-  found_.reserve(8);
+  // Room for what mapping one name usually learns, so that the lists do not grow step by step
+  // from nothing.
+  listings_.reserve(4);
+  found_.reserve(4);
 }
 
 std::string FileNames::pathForReading(const std::string& name) const {
