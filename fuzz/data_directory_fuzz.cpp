@@ -49,9 +49,9 @@ std::string_view parentOf(std::string_view at) {
 }
 std::string_view lastPartOf(std::string_view at) { return at.substr(at.find_last_of('/') + 1); }
 
-// Folded paths kept for one name after another. Each slot keeps its buffer when the list is
-// cleared, so that the paths of the next name are copied into memory already had, rather than
-// allocated (and quarantined when freed) on every host call of every input.
+// Paths (or environment entries) kept for one name or input after another. Each slot keeps its
+// buffer when the list is cleared, so that the next ones are copied into memory already had,
+// rather than allocated (and quarantined when freed) on every host call of every input.
 class PathList {
  public:
   std::string& add(std::string_view path) {
