@@ -370,10 +370,9 @@ int nearness(FailureKind kind) {
 }  // namespace
 
 FileNames::FileNames(Host& host) : host_(host) {
-  // Room for what mapping one name usually learns, so that the lists do not grow step by step
-  // from nothing.
+  // Room for the directories mapping one name usually lists, so that their list does not grow
+  // step by step from nothing.
   listings_.reserve(4);
-  found_.reserve(4);
 }
 
 std::string FileNames::pathForReading(const std::string& name) const {
