@@ -25,11 +25,24 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
-// Copies one grid row onto another. Scrolling and clearing move rows one at a time, each copy
+// Copies one grid row onto another. Scrolling moves rows one at a time, each copy
 // between two distinct rows: under AddressSanitizer a copy of overlapping memory goes byte by
 // byte, and one such move of the whole window was most of a scroll.
 void copyRow(const ScreenCell* from, ScreenCell* to) {
   std::memcpy(to, from, kScreenColumns * sizeof(ScreenCell));
+}
+
+// Fills `count` cells with `cell`: one cell is stored, then what is filled is copied on after
+// itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell is a
+// checked loop step each, and clears, which fill the whole grid, were most of a target's time.
+void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
+  if (count == 0) return;
+  *first = cell;
+  for (std::size_t filled = 1; filled < count;) {
+    const std::size_t more = std::min(filled, count - filled);
+    std::memcpy(first + filled, first, more * sizeof(ScreenCell));
+    filled += more;
+  }
 }
 
 }  // namespace
@@ -47,12 +60,7 @@ void ConsoleScreen::setColors(int foreground, int background) {
 
 void ConsoleScreen::clearScreen() {
   host_.beforeScreenChange(image_, ScreenChange::kClear);
-  // One row is filled and copied down, a copy a row rather than a store a cell: the text
-  // transcript's fuzz target clears the screen more often than any run, and under its
-  // instrumentation a store a cell was most of its time.
-  ScreenCell* first = image_.cells.data();
-  std::fill_n(first, kScreenColumns, blankCell());
-  for (int row = 1; row < kScreenRows; ++row) copyRow(first, first + row * kScreenColumns);
+  fillCells(image_.cells.data(), image_.cells.size(), blankCell());
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
 }
@@ -129,7 +137,7 @@ void ConsoleScreen::putCode(unsigned char code) {
       return;
     case kFormFeed:
       host_.beforeScreenChange(image_, ScreenChange::kClear);
-      std::fill(s.cells.begin(), s.cells.begin() + kWindowBottom * kScreenColumns, blankCell());
+      fillCells(s.cells.data(), kWindowBottom * kScreenColumns, blankCell());
       s.cursorRow = 1;
       s.cursorColumn = 1;
       return;
@@ -188,7 +196,7 @@ void ConsoleScreen::scrollWindow() {
     copyRow(cells + row * kScreenColumns, cells + (row - 1) * kScreenColumns);
   }
   ScreenCell* bottom = cells + (kWindowBottom - 1) * kScreenColumns;
-  std::fill(bottom, bottom + kScreenColumns, blankCell());
+  fillCells(bottom, kScreenColumns, blankCell());
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {

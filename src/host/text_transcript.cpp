@@ -10,8 +10,7 @@ namespace {
 
 bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
 
-// The last column of a row that holds text; 0 for a blank row. Every flush and every clear asks
-// this of every row, so it walks the row's cells directly, and a row of one repeated cell, as a
+// The last column of a row that holds text; 0 for a blank row. A row of one repeated cell, as a
 // clear leaves it, is told by one comparison of its bytes.
 int lastTextColumn(const ScreenImage& image, int row) {
   const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
@@ -21,6 +20,19 @@ int lastTextColumn(const ScreenImage& image, int row) {
   int last = kScreenColumns;
   while (last >= 1 && isBlank(cells[last - 1])) --last;
   return last;
+}
+
+// The first row of the blank rows that end the screen, as far as one comparison of bytes tells:
+// the rows below the cursor, when they are all one blank cell as a clear left them (text fills a
+// screen from the top, so they mostly are), otherwise none. Every flush and every clear asks
+// this first, and then looks at the rows above it one by one.
+int blankTailRow(const ScreenImage& image) {
+  const int first = std::clamp(image.cursorRow, 1, kScreenRows) + 1;
+  if (first > kScreenRows) return first;
+  const ScreenCell* cells = image.cells.data() + (first - 1) * kScreenColumns;
+  const auto count = static_cast<std::size_t>((kScreenRows - first + 1) * kScreenColumns);
+  const bool uniform = std::memcmp(cells, cells + 1, (count - 1) * sizeof(ScreenCell)) == 0;
+  return uniform && isBlank(cells[0]) ? first : kScreenRows + 1;
 }
 
 }  // namespace
@@ -35,7 +47,12 @@ std::string TextTranscript::scrolling(const ScreenImage& image) {
 
 std::string TextTranscript::clearing(const ScreenImage& image) {
   std::string out;
-  for (int row = 1; row <= kScreenRows; ++row) takeRow(image, row, out);
+  const int blankTail = blankTailRow(image);
+  for (int row = 1; row < blankTail; ++row) takeRow(image, row, out);
+  // The blank rows at the end, taken in turn, would each leave only this.
+  if (std::find(written_.begin() + blankTail, written_.end(), false) != written_.end()) {
+    blankPending_ = wroteText_;
+  }
   written_.fill(false);
   // One screen ends and the next begins: a blank line between them, as between paragraphs.
   if (wroteText_) blankPending_ = true;
@@ -43,7 +60,7 @@ std::string TextTranscript::clearing(const ScreenImage& image) {
 }
 
 std::string TextTranscript::flush(const ScreenImage& image) {
-  int lastRow = kScreenRows;
+  int lastRow = blankTailRow(image) - 1;
   while (lastRow >= 1 && lastTextColumn(image, lastRow) == 0) --lastRow;
   std::string out;
   for (int row = 1; row <= lastRow; ++row) takeRow(image, row, out);
