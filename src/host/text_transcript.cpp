@@ -22,17 +22,31 @@ int lastTextColumn(const ScreenImage& image, int row) {
   return last;
 }
 
-// The first row of the blank rows that end the screen, as far as one comparison of bytes tells:
-// the rows below the cursor, when they are all one blank cell as a clear left them (text fills a
-// screen from the top, so they mostly are), otherwise none. Every flush and every clear asks
-// this first, and then looks at the rows above it one by one.
+// Whether every cell from the start of `row` to the end of the screen is one and the same
+// blank, told by one comparison of bytes; true for no rows at all.
+bool uniformBlankFrom(const ScreenImage& image, int row) {
+  if (row > kScreenRows) return true;
+  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
+  const auto count = static_cast<std::size_t>((kScreenRows - row + 1) * kScreenColumns);
+  return std::memcmp(cells, cells + 1, (count - 1) * sizeof(ScreenCell)) == 0 && isBlank(cells[0]);
+}
+
+// The first of the rows at the end of the screen that are all one blank cell, as a clear left
+// them (kScreenRows + 1 for none). Text fills a screen from the top, so most of a screen is
+// mostly such a tail, and every flush and every clear finds it first by halving, a few
+// comparisons in all, before it looks at the rows above it one by one.
 int blankTailRow(const ScreenImage& image) {
-  const int first = std::clamp(image.cursorRow, 1, kScreenRows) + 1;
-  if (first > kScreenRows) return first;
-  const ScreenCell* cells = image.cells.data() + (first - 1) * kScreenColumns;
-  const auto count = static_cast<std::size_t>((kScreenRows - first + 1) * kScreenColumns);
-  const bool uniform = std::memcmp(cells, cells + 1, (count - 1) * sizeof(ScreenCell)) == 0;
-  return uniform && isBlank(cells[0]) ? first : kScreenRows + 1;
+  int low = 1;
+  int high = kScreenRows + 1;  // the tail starts in [low, high], and from high it is blank
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (uniformBlankFrom(image, middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return high;
 }
 
 }  // namespace
