@@ -33,20 +33,29 @@ bool uniformBlankFrom(const ScreenImage& image, int row) {
 
 // The first of the rows at the end of the screen that are all one blank cell, as a clear left
 // them (kScreenRows + 1 for none). Text fills a screen from the top, so most of a screen is
-// mostly such a tail, and every flush and every clear finds it first by halving, a few
-// comparisons in all, before it looks at the rows above it one by one.
+// mostly such a tail. Every flush and every clear finds it first, in a few comparisons whose
+// length grows with the tail's (runs of 1, 2, 4, 8 and 16 rows from the bottom, then halving),
+// before it looks at the rows above it one by one.
 int blankTailRow(const ScreenImage& image) {
-  int low = 1;
-  int high = kScreenRows + 1;  // the tail starts in [low, high], and from high it is blank
-  while (low < high) {
-    const int middle = low + (high - low) / 2;
+  int blank = kScreenRows + 1;  // the tail starts at or above this row
+  int span = 1;
+  while (blank > 1) {
+    const int row = std::max(1, kScreenRows + 1 - span);
+    if (!uniformBlankFrom(image, row)) break;
+    blank = row;
+    span *= 2;
+  }
+  if (blank == 1) return 1;
+  int low = std::max(1, kScreenRows + 1 - span) + 1;  // the tail starts in [low, blank]
+  while (low < blank) {
+    const int middle = low + (blank - low) / 2;
     if (uniformBlankFrom(image, middle)) {
-      high = middle;
+      blank = middle;
     } else {
       low = middle + 1;
     }
   }
-  return high;
+  return blank;
 }
 
 }  // namespace
