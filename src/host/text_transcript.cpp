@@ -10,52 +10,65 @@ namespace {
 
 bool isBlank(const ScreenCell& cell) { return cell.code == ' ' || cell.code == 0; }
 
-// The last column of a row that holds text; 0 for a blank row. A row of one repeated cell, as a
-// clear leaves it, is told by one comparison of its bytes.
-int lastTextColumn(const ScreenImage& image, int row) {
-  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
-  if (std::memcmp(cells, cells + 1, (kScreenColumns - 1) * sizeof(ScreenCell)) == 0) {
-    return isBlank(cells[0]) ? 0 : kScreenColumns;
-  }
-  int last = kScreenColumns;
-  while (last >= 1 && isBlank(cells[last - 1])) --last;
-  return last;
+// Whether the cells from `from` up to `end` are all one cell, told by one comparison of bytes.
+bool repeatsOneCell(const ScreenCell* from, const ScreenCell* end) {
+  return end - from <= 1 ||
+         std::memcmp(from, from + 1,
+                     static_cast<std::size_t>(end - from - 1) * sizeof(ScreenCell)) == 0;
 }
 
-// Whether every cell from the start of `row` to the end of the screen is one and the same
-// blank, told by one comparison of bytes; true for no rows at all.
-bool uniformBlankFrom(const ScreenImage& image, int row) {
-  if (row > kScreenRows) return true;
-  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
-  const auto count = static_cast<std::size_t>((kScreenRows - row + 1) * kScreenColumns);
-  return std::memcmp(cells, cells + 1, (count - 1) * sizeof(ScreenCell)) == 0 && isBlank(cells[0]);
-}
-
-// The first of the rows at the end of the screen that are all one blank cell, as a clear left
-// them (kScreenRows + 1 for none). Text fills a screen from the top, so most of a screen is
-// mostly such a tail. Every flush and every clear finds it first, in a few comparisons whose
-// length grows with the tail's (runs of 1, 2, 4, 8 and 16 rows from the bottom, then halving),
-// before it looks at the rows above it one by one.
-int blankTailRow(const ScreenImage& image) {
-  int blank = kScreenRows + 1;  // the tail starts at or above this row
-  int span = 1;
-  while (blank > 1) {
-    const int row = std::max(1, kScreenRows + 1 - span);
-    if (!uniformBlankFrom(image, row)) break;
-    blank = row;
-    span *= 2;
+// The first of `units` runs of `unit` cells from which the cells to the end are all one cell
+// (`units` when not even the last run is). A clear leaves the screen one blank cell, and text
+// fills it from the top and each row from the left, so the end of a screen or of a row is mostly
+// such a tail. Every flush and every clear asks for it, so it grows from the end by blocks of
+// twice the length each time, each compared at once with as much of the tail already found
+// below it, and the block that differs is then halved the same way: each cell is compared about
+// once, in a few comparisons.
+int repeatedTailStart(const ScreenCell* cells, int units, int unit) {
+  const ScreenCell* end = cells + static_cast<std::ptrdiff_t>(units) * unit;
+  if (!repeatsOneCell(end - unit, end)) return units;
+  const std::size_t runBytes = static_cast<std::size_t>(unit) * sizeof(ScreenCell);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cells);
+  int start = units - 1;  // the runs from here to the end are one cell, a tail never shorter
+  int low = 0;            // than the block before it; the tail starts at or after `low`
+  for (int block = 1; start > 0; block *= 2) {
+    const int from = std::max(0, start - block);
+    const std::size_t length = static_cast<std::size_t>(start - from) * runBytes;
+    if (std::memcmp(bytes + from * runBytes, bytes + start * runBytes, length) != 0) {
+      low = from + 1;
+      break;
+    }
+    start = from;
   }
-  if (blank == 1) return 1;
-  int low = std::max(1, kScreenRows + 1 - span) + 1;  // the tail starts in [low, blank]
-  while (low < blank) {
-    const int middle = low + (blank - low) / 2;
-    if (uniformBlankFrom(image, middle)) {
-      blank = middle;
+  while (low < start) {
+    const int middle = low + (start - low) / 2;
+    const std::size_t length = static_cast<std::size_t>(start - middle) * runBytes;
+    if (std::memcmp(bytes + middle * runBytes, bytes + start * runBytes, length) == 0) {
+      start = middle;
     } else {
       low = middle + 1;
     }
   }
-  return blank;
+  return start;
+}
+
+// The last column of a row that holds text; 0 for a blank row. A row of one repeated cell, as a
+// clear leaves it, is told by one comparison.
+int lastTextColumn(const ScreenImage& image, int row) {
+  const ScreenCell* cells = image.cells.data() + (row - 1) * kScreenColumns;
+  if (!isBlank(cells[kScreenColumns - 1])) return kScreenColumns;
+  if (repeatsOneCell(cells, cells + kScreenColumns)) return 0;
+  // Blanks of another colour or code before the repeated ones are still blank.
+  int last = repeatedTailStart(cells, kScreenColumns, 1);
+  while (last >= 1 && isBlank(cells[last - 1])) --last;
+  return last;
+}
+
+// The first of the rows that end the screen and are all one blank cell, as a clear left them;
+// kScreenRows + 1 when the last cell holds text.
+int blankTailRow(const ScreenImage& image) {
+  if (!isBlank(image.cells.back())) return kScreenRows + 1;
+  return repeatedTailStart(image.cells.data(), kScreenRows, kScreenColumns) + 1;
 }
 
 }  // namespace

@@ -93,8 +93,18 @@ TEST(TextTranscript, TextAnywhereOnTheScreenIsFoundAndEveryBlankIsBlank) {
            i.at(7, column).background = 3;
          }
          i.at(25, 80).code = 0;
+         i.at(2, 40).code = 0;
+         i.at(2, 60).background = 3;
        },
        "a\n"},
+      {"text after blanks of another colour",
+       [](ScreenImage& i) {
+         put(i, 4, "b");
+         i.at(4, 50).code = 'c';
+         for (int column = 30; column <= kScreenColumns; column += 2)
+           i.at(4, column).background = 3;
+       },
+       "b" + std::string(48, ' ') + "c\n"},
       {"text below the cursor",
        [](ScreenImage& i) {
          put(i, 3, "b");
