@@ -25,13 +25,6 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
-// Copies one grid row onto another. Scrolling moves rows one at a time, each copy
-// between two distinct rows: under AddressSanitizer a copy of overlapping memory goes byte by
-// byte, and one such move of the whole window was most of a scroll.
-void copyRow(const ScreenCell* from, ScreenCell* to) {
-  std::memcpy(to, from, kScreenColumns * sizeof(ScreenCell));
-}
-
 // Fills `count` cells with `cell`: one cell is stored, then what is filled is copied on after
 // itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell is a
 // checked loop step each, and clears, which fill the whole grid, were most of a target's time.
@@ -191,12 +184,15 @@ bool ConsoleScreen::lineEnd() {
 
 void ConsoleScreen::scrollWindow() {
   host_.beforeScreenChange(image_, ScreenChange::kScroll);
+  // The rows move up through a buffer, two copies in all: a copy may not overlap itself, and
+  // under AddressSanitizer a move of overlapping memory goes byte by byte, so that a row at a time
+  // was the fastest way without one, and still most of a scroll. Row 24 is blanked between the
+  // two copies, so that the compiler cannot join them back into that one move.
   ScreenCell* cells = image_.cells.data();
-  for (int row = 1; row < kWindowBottom; ++row) {
-    copyRow(cells + row * kScreenColumns, cells + (row - 1) * kScreenColumns);
-  }
   ScreenCell* bottom = cells + (kWindowBottom - 1) * kScreenColumns;
+  std::memcpy(scrollBuffer_.data(), cells + kScreenColumns, scrollBuffer_.size());
   fillCells(bottom, kScreenColumns, blankCell());
+  std::memcpy(cells, scrollBuffer_.data(), scrollBuffer_.size());
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {
