@@ -64,11 +64,11 @@ int lastTextColumn(const ScreenImage& image, int row) {
   return last;
 }
 
-// The first of the rows that end the screen and are all one blank cell, as a clear left them;
-// kScreenRows + 1 when the last cell holds text.
-int blankTailRow(const ScreenImage& image) {
-  if (!isBlank(image.cells.back())) return kScreenRows + 1;
-  return repeatedTailStart(image.cells.data(), kScreenRows, kScreenColumns) + 1;
+// The first of the rows from `from` on that are, down to the end of the screen, all one blank
+// cell, as a clear left them; kScreenRows + 1 when there are none.
+int blankTailRow(const ScreenImage& image, int from) {
+  if (from > kScreenRows || !isBlank(image.cells.back())) return kScreenRows + 1;
+  return from + repeatedTailStart(&image.at(from, 1), kScreenRows - from + 1, kScreenColumns);
 }
 
 }  // namespace
@@ -81,10 +81,13 @@ std::string TextTranscript::scrolling(const ScreenImage& image) {
   return out;
 }
 
+// A clear and a flush look only from the first row not yet written down: the rows above it are
+// written, and nothing on them can change what either writes.
 std::string TextTranscript::clearing(const ScreenImage& image) {
   std::string out;
-  const int blankTail = blankTailRow(image);
-  for (int row = 1; row < blankTail; ++row) takeRow(image, row, out);
+  const int first = firstRowNotWritten();
+  const int blankTail = blankTailRow(image, first);
+  for (int row = first; row < blankTail; ++row) takeRow(image, row, out);
   // The blank rows at the end, taken in turn, would each leave only this.
   if (std::find(written_.begin() + blankTail, written_.end(), false) != written_.end()) {
     blankPending_ = wroteText_;
@@ -96,10 +99,14 @@ std::string TextTranscript::clearing(const ScreenImage& image) {
 }
 
 std::string TextTranscript::flush(const ScreenImage& image) {
-  int lastRow = blankTailRow(image) - 1;
-  while (lastRow >= 1 && lastTextColumn(image, lastRow) == 0) --lastRow;
+  const int first = firstRowNotWritten();
+  int lastRow = blankTailRow(image, first) - 1;
+  int lastColumn = 0;
+  while (lastRow >= first && (lastColumn = lastTextColumn(image, lastRow)) == 0) --lastRow;
   std::string out;
-  for (int row = 1; row <= lastRow; ++row) takeRow(image, row, out);
+  if (lastRow < first) return out;
+  for (int row = first; row < lastRow; ++row) takeRow(image, row, out);
+  if (!written_[lastRow]) writeRow(image, lastRow, lastColumn, out);
   return out;
 }
 
@@ -114,18 +121,25 @@ void TextTranscript::markShownToCursor(const ScreenImage& image) {
   }
 }
 
+int TextTranscript::firstRowNotWritten() const {
+  return static_cast<int>(std::find(written_.begin() + 1, written_.end(), false) -
+                          written_.begin());
+}
+
 void TextTranscript::takeRow(const ScreenImage& image, int row, std::string& out) {
-  if (written_[row]) return;
+  if (!written_[row]) writeRow(image, row, lastTextColumn(image, row), out);
+}
+
+void TextTranscript::writeRow(const ScreenImage& image, int row, int lastColumn, std::string& out) {
   written_[row] = true;
-  const int last = lastTextColumn(image, row);
-  if (last == 0) {
+  if (lastColumn == 0) {
     blankPending_ = wroteText_;
     return;
   }
   if (blankPending_) out += '\n';
   blankPending_ = false;
   wroteText_ = true;
-  for (int column = 1; column <= last; ++column)
+  for (int column = 1; column <= lastColumn; ++column)
     out += glyphBytes(image.at(row, column).code, utf8_);
   out += '\n';
 }
