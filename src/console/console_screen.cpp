@@ -38,9 +38,17 @@ void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
   }
 }
 
+// What a new screen holds. Built cell by cell, as the image's own initialisers do, it is a loop
+// of 2,000 checked steps under the fuzz targets' instrumentation, for every screen they make; a
+// copy of this one is one.
+const ScreenImage& initialImage() {
+  static const ScreenImage image;
+  return image;
+}
+
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
+ConsoleScreen::ConsoleScreen(Host& host) : host_(host), image_(initialImage()) {}
 
 void ConsoleScreen::setColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
