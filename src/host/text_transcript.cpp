@@ -81,8 +81,8 @@ std::string TextTranscript::scrolling(const ScreenImage& image) {
   return out;
 }
 
-// A clear and a flush look only from the first row not yet written down: the rows above it are
-// written, and nothing on them can change what either writes.
+// A clear and a flush look at the rows from the first one not yet written on: those above it are
+// written, and nothing on them changes what either writes.
 std::string TextTranscript::clearing(const ScreenImage& image) {
   std::string out;
   const int first = firstRowNotWritten();
