@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int columns = 1 + static_cast<int>(input.byte() % 120);
   // One terminal's memory serves every input; reset() makes it new.
   static tavrin::TerminalModel terminal(1, 1);
-  terminal.reset(rows, columns);
-  terminal.scribble();
+  terminal.reset(rows, columns, true);
   tavrin::TerminalRenderer renderer(options, rows, columns);
   tavrin::ScreenImage image;
   ShownCheck checkShown(options);
@@ -115,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int cursorStyle = terminal.cursorStyle_;
         const bool autowrap = terminal.autowrap_;
         const bool bracketedPaste = terminal.bracketedPaste_;
-        terminal.reset(rows, columns);
-        terminal.scribble();
+        terminal.reset(rows, columns, true);
         terminal.cursorVisible_ = cursorVisible;
         terminal.cursorStyle_ = cursorStyle;
         terminal.autowrap_ = autowrap;

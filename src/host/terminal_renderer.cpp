@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "host/code_page_437.h"
 
@@ -42,6 +43,9 @@ const ScreenImage& clearedTerminal() {
 }
 
 bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
+
+// A cell's two colours as one number, for telling at once whether they are the pen's.
+int penOf(const ScreenCell& cell) { return cell.foreground | cell.background << 8; }
 
 // Whether a terminal cell showing `shown` already shows `wanted`: the same glyph (both blanks
 // look alike) and, when colours are sent, the same colours.
@@ -146,8 +150,7 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
 
 void TerminalRenderer::setPen(const ScreenCell& cell, RunBytes& out) {
   if (!options_.colour) return;
-  // Most cells are drawn in the colours of the cell before them.
-  const int pen = cell.foreground | cell.background << 8;
+  const int pen = penOf(cell);
   if (pen == penCell_) return;
   penCell_ = pen;
   const int foreground = (cell.foreground < 8 ? 30 : 90) + kSgrOffset[cell.foreground % 8];
@@ -165,6 +168,58 @@ void TerminalRenderer::setPen(const ScreenCell& cell, RunBytes& out) {
 }
 
 void TerminalRenderer::forgetPen() { penForeground_ = penBackground_ = penCell_ = -1; }
+
+void TerminalRenderer::drawRow(int row, std::span<const ScreenCell> wantedCells,
+                               std::span<ScreenCell> shownCells, bool repaint, std::string& out) {
+  // Looked up by pointer: indexing the table by a cell's code needs no bounds check.
+  const GlyphBytes* const glyphs = glyphTable(options_.utf8).data();
+  const bool colour = options_.colour;
+  // The row is walked by pointer, the cell wanted and the cell shown side by side.
+  const ScreenCell* const rowStart = wantedCells.data();
+  const ScreenCell* const rowEnd = rowStart + wantedCells.size();
+  const ScreenCell* wanted = rowStart;
+  ScreenCell* shown = shownCells.data();
+  while (wanted != rowEnd) {
+    // The cells that show as they should are passed over; the run of those that do not after
+    // them is drawn.
+    if (!repaint) {
+      const ScreenCell* const alikeStart = wanted;
+      ScreenCell* const shownAlikeStart = shown;
+      while (wanted != rowEnd && showsAs(*wanted, *shown, colour)) ++wanted, ++shown;
+      // A cell that shows as wanted without being equal to it (a blank for a blank, or other
+      // colours when none are sent) is now known as the wanted one, so that its row compares
+      // equal whole in later frames instead of cell by cell.
+      std::copy(alikeStart, wanted, shownAlikeStart);
+    }
+    if (wanted == rowEnd) break;
+    if (cursorVisible_ != false) {
+      out += kHideCursor;  // no cursor flickering across the screen while it is drawn
+      cursorVisible_ = false;
+    }
+    moveTo(row, static_cast<int>(wanted - rowStart) + 1, out);
+    // The run is drawn as it is found: up to the row's end or the next cell that shows as it
+    // should.
+    const ScreenCell* const runStart = wanted;
+    ScreenCell* const shownRunStart = shown;
+    RunBytes run;
+    do {
+      // Most cells are drawn in the colours of the cell before them.
+      if (colour && penOf(*wanted) != penCell_) setPen(*wanted, run);
+      run += glyphs[wanted->code];
+      ++wanted, ++shown;
+    } while (wanted != rowEnd && (repaint || !showsAs(*wanted, *shown, colour)));
+    out += run.text();
+    std::copy(runStart, wanted, shownRunStart);
+    // After the terminal's last column a wrap is pending (or, on some terminals, the cursor has
+    // gone on): its place is unknown until the next absolute move.
+    const int lastDrawn = static_cast<int>(wanted - rowStart);
+    if (lastDrawn == columns_) {
+      cursorRow_ = cursorColumn_ = 0;
+    } else {
+      cursorColumn_ = lastDrawn + 1;
+    }
+  }
+}
 
 std::string_view TerminalRenderer::render(const ScreenImage& image) {
   std::string& out = frame_;
@@ -201,57 +256,13 @@ std::string_view TerminalRenderer::render(const ScreenImage& image) {
   }
   shownTop_ = top;
   shownLeft_ = left;
-  // Looked up by pointer: indexing the table by a cell's code needs no bounds check.
-  const GlyphBytes* const glyphs = glyphTable(options_.utf8).data();
-  const bool colour = options_.colour;
-  bool cursorHidden = cursorVisible_ == false;
   for (int row = 1; row <= rows; ++row) {
     const ScreenCell* wantedRow = &image.at(row + top, 1 + left);
     ScreenCell* shownRow = &shown_->at(row + top, 1 + left);
     // A row exactly as it is shown needs nothing sent; most rows of most frames are.
     if (!repaint && std::memcmp(wantedRow, shownRow, columns * sizeof(ScreenCell)) == 0) continue;
-    // The row is walked by pointer, the cell wanted and the cell shown side by side.
-    const ScreenCell* const rowEnd = wantedRow + columns;
-    const ScreenCell* wanted = wantedRow;
-    ScreenCell* shown = shownRow;
-    while (wanted != rowEnd) {
-      // The cells that show as they should are passed over; the run of those that do not after
-      // them is drawn.
-      if (!repaint) {
-        const ScreenCell* const alikeStart = wanted;
-        ScreenCell* const shownAlikeStart = shown;
-        while (wanted != rowEnd && showsAs(*wanted, *shown, colour)) ++wanted, ++shown;
-        // A cell that shows as wanted without being equal to it (a blank for a blank, or other
-        // colours when none are sent) is now known as the wanted one, so that its row compares
-        // equal whole in later frames instead of cell by cell.
-        std::copy(alikeStart, wanted, shownAlikeStart);
-      }
-      if (wanted == rowEnd) break;
-      const ScreenCell* const runStart = wanted;
-      ScreenCell* const shownStart = shown;
-      while (wanted != rowEnd && (repaint || !showsAs(*wanted, *shown, colour))) ++wanted, ++shown;
-      if (!cursorHidden) {
-        out += kHideCursor;  // no cursor flickering across the screen while it is drawn
-        cursorVisible_ = false;
-        cursorHidden = true;
-      }
-      moveTo(row, static_cast<int>(runStart - wantedRow) + 1, out);
-      RunBytes run;
-      for (const ScreenCell* cell = runStart; cell != wanted; ++cell) {
-        setPen(*cell, run);
-        run += glyphs[cell->code];
-      }
-      out += run.text();
-      std::copy(runStart, wanted, shownStart);
-      // After the terminal's last column a wrap is pending (or, on some terminals, the cursor
-      // has gone on): its place is unknown until the next absolute move.
-      const int lastDrawn = static_cast<int>(wanted - wantedRow);
-      if (lastDrawn == columns_) {
-        cursorRow_ = cursorColumn_ = 0;
-      } else {
-        cursorColumn_ = lastDrawn + 1;
-      }
-    }
+    const auto cells = static_cast<std::size_t>(columns);
+    drawRow(row, {wantedRow, cells}, {shownRow, cells}, repaint, out);
   }
   // Every frame leaves the terminal's own colours set, so that a run killed at any moment
   // strands no colour on the shell's next output.

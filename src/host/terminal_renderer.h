@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ class TerminalRenderer {
  private:
   class RunBytes;
 
+  // Sends what a row of the terminal needs to show `wantedCells` where it shows `shownCells`
+  // (every cell when `repaint`), and takes those as shown.
+  void drawRow(int row, std::span<const ScreenCell> wantedCells, std::span<ScreenCell> shownCells,
+               bool repaint, std::string& out);
   // Moves the terminal cursor to a cell, by the shorter of a forward move and an absolute one.
   void moveTo(int row, int column, std::string& out);
   // Sends the colours of a cell when they differ from the terminal's current ones.

@@ -52,8 +52,9 @@ class TerminalModel {
         touched_(static_cast<std::size_t>(rows), true) {}
 
   // Starts over as a new terminal of this size would, keeping the memory it holds: the fuzz
-  // target starts a terminal for every input and every resize.
-  void reset(int rows, int columns) {
+  // target starts a terminal for every input and every resize. A scribbled one holds marks, as
+  // after scribble(), without being cleared first.
+  void reset(int rows, int columns, bool scribbled = false) {
     std::vector<Cell> cells = std::move(cells_);
     std::vector<unsigned char> touched = std::move(touched_);
     std::vector<int> sgrParameters = std::move(sgrParameters_);
@@ -62,7 +63,7 @@ class TerminalModel {
     *this = TerminalModel(0, 0);
     rows_ = rows;
     columns_ = columns;
-    cells.assign(static_cast<std::size_t>(rows * columns), Cell{});
+    cells.assign(static_cast<std::size_t>(rows * columns), scribbled ? kMark : Cell{});
     touched.assign(static_cast<std::size_t>(rows), true);
     sgrParameters.clear();
     faults.clear();
@@ -102,7 +103,7 @@ class TerminalModel {
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // Fills the screen with marks, as a terminal holding older output would.
   void scribble() {
-    std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42});
+    std::fill(cells_.begin(), cells_.end(), kMark);
     touchAll();
   }
   // Whether a row's cells may have changed since untouch(): printed on, cleared or scrolled. A
@@ -122,6 +123,9 @@ class TerminalModel {
   std::vector<std::string> faults_;
 
  private:
+  // What scribble() fills the screen with.
+  static inline const Cell kMark{"#", 31, 42};
+
   void fault(std::string what) { faults_.push_back(std::move(what)); }
   void touchAll() { std::fill(touched_.begin(), touched_.end(), true); }
 
@@ -247,24 +251,27 @@ class TerminalModel {
   // Prints a run of ASCII characters as print() would one at a time, a row's worth at once: a
   // frame is mostly such runs.
   void printAscii(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    while (next != end) {
       if (pendingWrap_) {
         column_ = 1;
         lineFeed();
         pendingWrap_ = false;
       }
-      Cell* row = &cell(row_, 1);
       touched_[static_cast<std::size_t>(row_ - 1)] = 1;
       Cell printed(" ", foreground_, background_);
       // The cursor moves on after each character until the last column, where it stays.
-      for (; at < text.size() && column_ < columns_; ++at, ++column_) {
-        printed.bytes[0] = text[at];
-        row[column_ - 1] = printed;
+      Cell* at = &cell(row_, column_);
+      Cell* const lastColumn = &cell(row_, columns_);
+      for (; next != end && at != lastColumn; ++next, ++at) {
+        printed.bytes[0] = *next;
+        *at = printed;
       }
-      if (at == text.size()) break;
-      printed.bytes[0] = text[at++];
-      row[column_ - 1] = printed;
+      column_ = static_cast<int>(at - &cell(row_, 1)) + 1;
+      if (next == end) break;
+      printed.bytes[0] = *next++;
+      *at = printed;
       if (autowrap_) pendingWrap_ = true;
     }
   }
@@ -332,7 +339,10 @@ std::string differenceFromImage(
     words.colourMask = colourWord(0xff, 0xff);
     return words;
   }();
-  const std::array<Word, 256>& glyphs = kWords.glyphs[options.utf8 ? 1 : 0];
+  // Looked up by pointer: a cell's code and colours index them without a bounds check.
+  const Word* const glyphs = kWords.glyphs[options.utf8 ? 1 : 0].data();
+  const Word* const colours = kWords.colours.data();
+  const Word blank = glyphs[static_cast<unsigned char>(' ')];
   const int top = windowTopFor(image, terminal.rows_);
   const int left = windowLeftFor(image, terminal.columns_);
   for (int row = 1; row <= terminal.rows_; ++row) {
@@ -341,22 +351,26 @@ std::string differenceFromImage(
     const ScreenCell* gridRow = row + top <= kScreenRows ? &image.at(row + top, 1 + left) : nullptr;
     const int gridColumns =
         gridRow != nullptr ? std::min(terminal.columns_, kScreenColumns - left) : 0;
-    for (int column = 1; column <= terminal.columns_; ++column) {
-      const TerminalModel::Cell& shown = shownRow[column - 1];
-      const Word shownWord = word(shown);
+    // Walked by pointer, the terminal's cells beside the grid's.
+    const TerminalModel::Cell* const rowEnd = shownRow + terminal.columns_;
+    const TerminalModel::Cell* const gridEnd = shownRow + gridColumns;
+    const ScreenCell* cell = gridRow;
+    for (const TerminalModel::Cell* shown = shownRow; shown != rowEnd; ++shown) {
+      const Word shownWord = word(*shown);
       // Beyond the grid: blanks, in whatever colours the terminal has there.
-      Word expected = glyphs[' '] | (shownWord & kWords.colourMask);
-      if (column <= gridColumns) {
-        const ScreenCell& cell = gridRow[column - 1];
-        expected = glyphs[cell.code] |
-                   (options.colour ? kWords.colours[cell.foreground * 8u + cell.background]
-                                   : shownWord & kWords.colourMask);
+      Word expected = blank | (shownWord & kWords.colourMask);
+      if (shown < gridEnd) {
+        expected =
+            glyphs[cell->code] | (options.colour ? colours[cell->foreground * 8u + cell->background]
+                                                 : shownWord & kWords.colourMask);
+        ++cell;
       }
       if (shownWord != expected) {
         const TerminalModel::Cell wanted = std::bit_cast<TerminalModel::Cell>(expected);
+        const auto column = static_cast<int>(shown - shownRow) + 1;
         return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
-               shown.glyph() + "' " + std::to_string(shown.foreground) + "/" +
-               std::to_string(shown.background) + ", expected '" + wanted.glyph() + "' " +
+               shown->glyph() + "' " + std::to_string(shown->foreground) + "/" +
+               std::to_string(shown->background) + ", expected '" + wanted.glyph() + "' " +
                std::to_string(wanted.foreground) + "/" + std::to_string(wanted.background);
       }
     }
