@@ -2,9 +2,11 @@
 // every frame the terminal must show the window of the grid that keeps its cursor in view (all of
 // it on a large terminal), the cursor where the grid has it, line wrap on and the terminal's own
 // colours set, and no byte the model does not understand.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
@@ -81,11 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int columns = 1 + static_cast<int>(input.byte() % 120);
   // One terminal's memory serves every input; reset() makes it new.
   static tavrin::TerminalModel terminal(1, 1);
-  terminal.reset(rows, columns);
-  terminal.scribble();
+  terminal.reset(rows, columns, true);
   tavrin::TerminalRenderer renderer(options, rows, columns);
   tavrin::ScreenImage image;
   ShownCheck checkShown(options);
+  // A cleared screen is filled in when something next looks at the image, so that a run of
+  // clears fills it once.
+  std::optional<tavrin::ScreenCell> clearedTo;
+  auto settle = [&image, &clearedTo] {
+    if (!clearedTo) return;
+    // One cell, then the cells set so far copied on: a handful of block copies instead of a
+    // copy for each cell.
+    image.cells[0] = *clearedTo;
+    for (std::size_t set = 1; set < image.cells.size(); set *= 2) {
+      std::copy_n(image.cells.begin(), std::min(set, image.cells.size() - set),
+                  image.cells.begin() + static_cast<std::ptrdiff_t>(set));
+    }
+    clearedTo.reset();
+  };
   // Each frame is checked cell by cell; a bound on them keeps every input quick to run.
   int framesLeft = 16;
   while (input.more() && framesLeft > 0) {
@@ -99,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int cursorStyle = terminal.cursorStyle_;
         const bool autowrap = terminal.autowrap_;
         const bool bracketedPaste = terminal.bracketedPaste_;
-        terminal.reset(rows, columns);
-        terminal.scribble();
+        terminal.reset(rows, columns, true);
         terminal.cursorVisible_ = cursorVisible;
         terminal.cursorStyle_ = cursorStyle;
         terminal.autowrap_ = autowrap;
@@ -121,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tavrin::ScreenCell cell{static_cast<unsigned char>(input.byte()),
                                       static_cast<unsigned char>(input.byte() % 16),
                                       static_cast<unsigned char>(input.byte() % 8)};
+        settle();
         for (int c = column; c < column + length && c <= tavrin::kScreenColumns; ++c) {
           image.at(row, c) = cell;
         }
@@ -129,13 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 3:
         // A cleared screen in one colour pair.
-        image.cells.fill(tavrin::ScreenCell{' ', static_cast<unsigned char>(input.byte() % 16),
-                                            static_cast<unsigned char>(input.byte() % 8)});
+        clearedTo = tavrin::ScreenCell{' ', static_cast<unsigned char>(input.byte() % 16),
+                                       static_cast<unsigned char>(input.byte() % 8)};
         checkShown.gridChanged();
         break;
       default: {
         --framesLeft;
-        const std::string bytes = renderer.render(image);
+        settle();
+        const std::string_view bytes = renderer.render(image);
         terminal.replay(bytes);
         checkShown(terminal, image);
         // Nothing changed, nothing sent.
@@ -144,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  settle();
   terminal.replay(renderer.render(image));
   checkShown(terminal, image);
   terminal.replay(renderer.finish());

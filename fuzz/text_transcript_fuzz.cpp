@@ -4,9 +4,10 @@
 // ended. When the operations are the kind a run performs between its reads of input (texts of
 // glyphs, line ends, clears, a flush at the start of a row), the transcript is also exactly the
 // rows a screen without a bottom would hold, each once and in order.
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "console/console_screen.h"
 #include "console/palette.h"
@@ -40,21 +41,20 @@ class TranscriptHost final : public tavrin::fuzz::NullHost {
 // empty row between two screens.
 class EndlessRows {
  public:
-  void write(const std::string& text) {
+  void write(std::string_view text) {
     if (column_ != 1 && text.size() > static_cast<std::size_t>(81 - column_)) lineEnd();
     for (char c : text) {
       if (column_ == 81) lineEnd();
-      rows_.back() += c;
+      bytes_ += c;
       ++column_;
     }
   }
   void lineEnd() {
-    rows_.emplace_back();
+    bytes_ += '\n';
     column_ = 1;
   }
   void clear() {
-    rows_.emplace_back();
-    rows_.emplace_back();
+    bytes_ += "\n\n";
     column_ = 1;
   }
   // The rows as the transcript writes them: trailing blanks gone, blank runs as one blank line,
@@ -63,23 +63,45 @@ class EndlessRows {
     std::string out;
     bool blankPending = false;
     bool wrote = false;
-    for (std::string row : rows_) {
-      while (!row.empty() && row.back() == ' ') row.pop_back();
-      if (row.empty()) {
+    for (std::size_t start = 0; start <= bytes_.size();) {
+      std::size_t end = bytes_.find('\n', start);
+      if (end == std::string::npos) end = bytes_.size();
+      std::size_t last = end;
+      while (last > start && bytes_[last - 1] == ' ') --last;
+      if (last == start) {
         blankPending = wrote;
-        continue;
+      } else {
+        if (blankPending) out += '\n';
+        blankPending = false;
+        wrote = true;
+        for (std::size_t i = start; i < last; ++i) {
+          out += glyph(static_cast<unsigned char>(bytes_[i]), utf8);
+        }
+        out += '\n';
       }
-      if (blankPending) out += '\n';
-      blankPending = false;
-      wrote = true;
-      for (char c : row) out += tavrin::glyphText(static_cast<unsigned char>(c), utf8);
-      out += '\n';
+      start = end + 1;
     }
     return out;
   }
 
  private:
-  std::vector<std::string> rows_{std::string()};
+  // A code's text as glyphText spells it, one code at a time and apart from the table the
+  // transcript takes its glyphs from; made once for each kind of output.
+  static const std::string& glyph(unsigned char code, bool utf8) {
+    static const auto table = [] {
+      std::array<std::array<std::string, 256>, 2> glyphs;
+      for (int each = 0; each < 256; ++each) {
+        glyphs[0][each] = tavrin::glyphText(static_cast<unsigned char>(each), false);
+        glyphs[1][each] = tavrin::glyphText(static_cast<unsigned char>(each), true);
+      }
+      return glyphs;
+    }();
+    return table[utf8 ? 1 : 0][code];
+  }
+
+  // The rows one after another, each but the last ended by a line feed: a run's kind of text
+  // holds no control code, so no line feed is a row's own.
+  std::string bytes_;
   int column_ = 1;
 };
 
@@ -118,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool runLike = (data[0] & 2) != 0;
   TranscriptHost host(utf8);
   tavrin::ConsoleScreen screen(host);
+  // The rows are kept only for a run's kind of operations, the only ones they are compared for.
   EndlessRows rows;
+  std::string text;
   screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
   screen.clearScreen();
   for (std::size_t i = 1; i < size;) {
@@ -127,23 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0:
       case 1: {
         // A text of up to 100 bytes; in a run's kind, glyphs only (32 and up).
-        std::string text;
+        text.clear();
         const std::size_t length = std::min<std::size_t>(op / 6 % 101, size - i);
         for (std::size_t k = 0; k < length; ++k) {
           const auto byte = data[i++];
           text += static_cast<char>(runLike && byte < 32 ? byte + 32 : byte);
         }
         screen.writeText(text);
-        rows.write(text);
+        if (runLike) rows.write(text);
         break;
       }
       case 2:
         screen.endLine();
-        rows.lineEnd();
+        if (runLike) rows.lineEnd();
         break;
       case 3:
         screen.clearScreen();
-        rows.clear();
+        if (runLike) rows.clear();
         break;
       case 4:
         // A run shows the screen only where a row begins afresh (a key wait, a read).

@@ -25,16 +25,30 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
-// Copies one grid row onto another. Scrolling and clearing move rows one at a time, each copy
-// between two distinct rows: under AddressSanitizer a copy of overlapping memory goes byte by
-// byte, and one such move of the whole window was most of a scroll.
-void copyRow(const ScreenCell* from, ScreenCell* to) {
-  std::memcpy(to, from, kScreenColumns * sizeof(ScreenCell));
+// Fills `count` cells with `cell`: one cell is stored, then what is filled is copied on after
+// itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell is a
+// checked loop step each, and clears, which fill the whole grid, were most of a target's time.
+void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
+  if (count == 0) return;
+  *first = cell;
+  for (std::size_t filled = 1; filled < count;) {
+    const std::size_t more = std::min(filled, count - filled);
+    std::memcpy(first + filled, first, more * sizeof(ScreenCell));
+    filled += more;
+  }
+}
+
+// What a new screen holds. Built cell by cell, as the image's own initialisers do, it is a loop
+// of 2,000 checked steps under the fuzz targets' instrumentation, for every screen they make; a
+// copy of this one is one.
+const ScreenImage& initialImage() {
+  static const ScreenImage image;
+  return image;
 }
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
+ConsoleScreen::ConsoleScreen(Host& host) : host_(host), image_(initialImage()) {}
 
 void ConsoleScreen::setColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
@@ -47,12 +61,7 @@ void ConsoleScreen::setColors(int foreground, int background) {
 
 void ConsoleScreen::clearScreen() {
   host_.beforeScreenChange(image_, ScreenChange::kClear);
-  // One row is filled and copied down, a copy a row rather than a store a cell: the text
-  // transcript's fuzz target clears the screen more often than any run, and under its
-  // instrumentation a store a cell was most of its time.
-  ScreenCell* first = image_.cells.data();
-  std::fill_n(first, kScreenColumns, blankCell());
-  for (int row = 1; row < kScreenRows; ++row) copyRow(first, first + row * kScreenColumns);
+  fillCells(image_.cells.data(), image_.cells.size(), blankCell());
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
 }
@@ -129,7 +138,7 @@ void ConsoleScreen::putCode(unsigned char code) {
       return;
     case kFormFeed:
       host_.beforeScreenChange(image_, ScreenChange::kClear);
-      std::fill(s.cells.begin(), s.cells.begin() + kWindowBottom * kScreenColumns, blankCell());
+      fillCells(s.cells.data(), kWindowBottom * kScreenColumns, blankCell());
       s.cursorRow = 1;
       s.cursorColumn = 1;
       return;
@@ -183,12 +192,15 @@ bool ConsoleScreen::lineEnd() {
 
 void ConsoleScreen::scrollWindow() {
   host_.beforeScreenChange(image_, ScreenChange::kScroll);
+  // The rows move up through a buffer, two copies in all: a copy may not overlap itself, and
+  // under AddressSanitizer a move of overlapping memory goes byte by byte, so that a row at a time
+  // was the fastest way without one, and still most of a scroll. Row 24 is blanked between the
+  // two copies, so that the compiler cannot join them back into that one move.
   ScreenCell* cells = image_.cells.data();
-  for (int row = 1; row < kWindowBottom; ++row) {
-    copyRow(cells + row * kScreenColumns, cells + (row - 1) * kScreenColumns);
-  }
   ScreenCell* bottom = cells + (kWindowBottom - 1) * kScreenColumns;
-  std::fill(bottom, bottom + kScreenColumns, blankCell());
+  std::memcpy(scrollBuffer_.data(), cells + kScreenColumns, scrollBuffer_.size());
+  fillCells(bottom, kScreenColumns, blankCell());
+  std::memcpy(cells, scrollBuffer_.data(), scrollBuffer_.size());
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {

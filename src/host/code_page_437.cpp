@@ -75,17 +75,23 @@ std::string glyphText(unsigned char code, bool utf8) {
   return text;
 }
 
-std::string_view glyphBytes(unsigned char code, bool utf8) {
-  static const std::array<std::array<std::string, 256>, 2> kTexts = [] {
-    std::array<std::array<std::string, 256>, 2> texts;
-    for (int each = 0; each < 256; ++each) {
-      texts[0][each] = glyphText(static_cast<unsigned char>(each), false);
-      texts[1][each] = glyphText(static_cast<unsigned char>(each), true);
+const GlyphTable& glyphTable(bool utf8) {
+  static const std::array<GlyphTable, 2> kTables = [] {
+    std::array<GlyphTable, 2> tables;
+    for (int locale = 0; locale < 2; ++locale) {
+      for (int each = 0; each < 256; ++each) {
+        const std::string text = glyphText(static_cast<unsigned char>(each), locale != 0);
+        GlyphBytes& glyph = tables[locale][each];
+        std::copy(text.begin(), text.end(), glyph.bytes.begin());
+        glyph.size = static_cast<unsigned char>(text.size());
+      }
     }
-    return texts;
+    return tables;
   }();
-  return kTexts[utf8 ? 1 : 0][code];
+  return kTables[utf8 ? 1 : 0];
 }
+
+std::string_view glyphBytes(unsigned char code, bool utf8) { return glyphTable(utf8)[code].text(); }
 
 std::optional<unsigned char> codeOfGlyph(char32_t codePoint) {
   if (codePoint >= 32 && codePoint < 127) return static_cast<unsigned char>(codePoint);

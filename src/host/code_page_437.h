@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ std::string glyphText(unsigned char code, bool utf8);
 // The same text, kept in a table made once and valid for the whole run: for the callers that
 // write one glyph per screen cell, where building a string each time is most of their work.
 std::string_view glyphBytes(unsigned char code, bool utf8);
+// One glyph's text in place: at most three bytes of UTF-8 (every glyph is in the Basic
+// Multilingual Plane), the rest zero, so that a renderer copies all four without looking.
+struct GlyphBytes {
+  std::array<char, 4> bytes{};
+  unsigned char size = 0;
+  std::string_view text() const { return {bytes.data(), size}; }
+};
+// The same texts as a table indexed by code, for a caller drawing a screen of cells.
+using GlyphTable = std::array<GlyphBytes, 256>;
+const GlyphTable& glyphTable(bool utf8);
 
 // The code page 437 byte whose glyph is `codePoint`, for typed characters; nullopt when the code
 // page has none. ASCII maps to itself; U+0000 has no code.

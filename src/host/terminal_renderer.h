@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -27,8 +30,10 @@ class TerminalRenderer {
 
   // The bytes that make the terminal show `image`, its visible cursor included. The first frame
   // scrolls what the terminal showed up into its scrollback, the first after resize() clears
-  // it; both switch bracketed paste on and draw every cell that fits.
-  std::string render(const ScreenImage& image);
+  // it; both switch bracketed paste on and draw every cell that fits. The bytes are the
+  // renderer's own and stay valid until the next render(): a frame is written out at once, and
+  // its memory serves the next.
+  [[nodiscard]] std::string_view render(const ScreenImage& image);
   // The terminal now has this size and its content is no longer known: the next render() clears
   // it and draws the whole image again.
   void resize(int rows, int columns);
@@ -41,20 +46,30 @@ class TerminalRenderer {
   static std::string restoreSequence();
 
  private:
+  class RunBytes;
+
+  // Sends what a row of the terminal needs to show `wantedCells` where it shows `shownCells`
+  // (every cell when `repaint`), and takes those as shown.
+  void drawRow(int row, std::span<const ScreenCell> wantedCells, std::span<ScreenCell> shownCells,
+               bool repaint, std::string& out);
   // Moves the terminal cursor to a cell, by the shorter of a forward move and an absolute one.
   void moveTo(int row, int column, std::string& out);
   // Sends the colours of a cell when they differ from the terminal's current ones.
-  void setPen(const ScreenCell& cell, std::string& out);
-  // How many grid rows (columns) lie above (left of) the window the terminal shows.
-  int windowTop(const ScreenImage& image) const;
-  int windowLeft(const ScreenImage& image) const;
-  // The terminal cell where the grid's cursor shows.
-  int cursorRowShown(const ScreenImage& image) const;
-  int cursorColumnShown(const ScreenImage& image) const;
+  void setPen(const ScreenCell& cell, RunBytes& out);
+  // The terminal's colours are no longer known.
+  void forgetPen();
+  // How many grid rows (columns) lie above (left of) the window the terminal shows, with the
+  // grid's cursor at this row (column).
+  int windowTop(int cursorRow) const;
+  int windowLeft(int cursorColumn) const;
+  // The terminal row (column) where the grid's cursor shows.
+  int cursorRowShown(int cursorRow) const;
+  int cursorColumnShown(int cursorColumn) const;
   int visibleRows() const;
   int visibleColumns() const;
 
   TerminalOptions options_;
+  std::string frame_;  // the bytes of the last frame
   int rows_;
   int columns_;
   // What the terminal shows, when known, at the grid cells of the window it showed last. A
@@ -64,14 +79,22 @@ class TerminalRenderer {
   int shownLeft_ = 0;
   // The first frame has pushed the terminal's old content into its scrollback.
   bool scrolledIn_ = false;
-  // The image the terminal was last brought to, for finish().
-  std::optional<ScreenImage> last_;
+  // What finish() needs of the image the terminal was last brought to: its cursor (none before
+  // the first frame) and the cells of the grid row the cursor is on.
+  struct LastCursor {
+    int row;
+    int column;
+  };
+  std::optional<LastCursor> lastCursor_;
+  std::array<ScreenCell, kScreenColumns> lastCursorCells_{};
   // The terminal's cursor cell; 0 when unknown (after a write into its last column).
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
-  // The colours last sent; -1 when unknown.
+  // The colours last sent, as SGR numbers and as the grid cell colours that gave them; -1 when
+  // unknown.
   int penForeground_ = -1;
   int penBackground_ = -1;
+  int penCell_ = -1;
   std::optional<bool> cursorVisible_;
   std::optional<CursorShape> cursorStyle_;
 };

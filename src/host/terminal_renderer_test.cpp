@@ -77,7 +77,7 @@ TEST(TerminalRenderer, LaterFramesSendOnlyWhatChanged) {
   image.at(25, 80).code = 'z';  // the terminal's last cell: nothing may scroll
   image.cursorRow = 4;
   image.cursorColumn = 2;
-  const std::string bytes = renderer.render(image);
+  const std::string bytes(renderer.render(image));
   terminal.replay(bytes);
   EXPECT_TRUE(shows(terminal, image));
   EXPECT_LT(bytes.size(), 80u) << ::testing::PrintToString(bytes);

@@ -29,8 +29,13 @@ class TextTranscript {
   void markShownToCursor(const ScreenImage& image);
 
  private:
+  // The first row not yet written; kScreenRows + 1 when every row is.
+  int firstRowNotWritten() const;
   // Appends a row unless it was written, and marks it written.
   void takeRow(const ScreenImage& image, int row, std::string& out);
+  // Appends a row not yet written whose text ends at `lastColumn` (0: a blank row), and marks it
+  // written.
+  void writeRow(const ScreenImage& image, int row, int lastColumn, std::string& out);
 
   bool utf8_;
   std::array<bool, kScreenRows + 1> written_{};  // by row, counted from 1

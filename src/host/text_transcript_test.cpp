@@ -56,6 +56,77 @@ TEST(TextTranscript, BlankRunsBecomeOneLineAndNoneAtTheEdges) {
   EXPECT_EQ(TextTranscript(true).flush(ScreenImage{}), "");
 }
 
+// The blank rows at the end of a screen are told by comparing whole runs of rows at once; text
+// in them, however little and wherever the cursor is, is still found, and a blank of any kind or
+// colour is still blank. A clear writes what a flush does, and leaves a screen break after it.
+TEST(TextTranscript, TextAnywhereOnTheScreenIsFoundAndEveryBlankIsBlank) {
+  struct Case {
+    const char* name;
+    void (*draw)(ScreenImage&);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the last cell only", [](ScreenImage& i) { i.at(25, 80).code = 'z'; },
+       std::string(79, ' ') + "z\n"},
+      {"the first cell of row 25, cursor at the top",
+       [](ScreenImage& i) { i.at(25, 1).code = 'y'; }, "y\n"},
+      {"a row of one glyph under blank rows",
+       [](ScreenImage& i) {
+         for (int column = 1; column <= kScreenColumns; ++column) i.at(12, column).code = 'x';
+       },
+       std::string(80, 'x') + "\n"},
+      {"every cell one glyph",
+       [](ScreenImage& i) {
+         for (ScreenCell& cell : i.cells) cell.code = 'w';
+       },
+       [] {
+         std::string rows;
+         for (int row = 1; row <= kScreenRows; ++row) rows += std::string(80, 'w') + "\n";
+         return rows;
+       }()},
+      {"text above the cursor, blanks of other kinds below",
+       [](ScreenImage& i) {
+         put(i, 2, "a");
+         i.cursorRow = 3;
+         for (int column = 1; column <= kScreenColumns; ++column) {
+           i.at(5, column).code = 0;
+           i.at(7, column).background = 3;
+         }
+         i.at(25, 80).code = 0;
+         i.at(2, 40).code = 0;
+         i.at(2, 60).background = 3;
+       },
+       "a\n"},
+      {"text after blanks of another colour",
+       [](ScreenImage& i) {
+         put(i, 4, "b");
+         i.at(4, 50).code = 'c';
+         for (int column = 30; column <= kScreenColumns; column += 2)
+           i.at(4, column).background = 3;
+       },
+       "b" + std::string(48, ' ') + "c\n"},
+      {"text below the cursor",
+       [](ScreenImage& i) {
+         put(i, 3, "b");
+         put(i, 20, "c");
+         i.cursorRow = 10;
+       },
+       "b\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenImage image;
+    c.draw(image);
+    EXPECT_EQ(TextTranscript(false).flush(image), c.text);
+    TextTranscript clearing(false);
+    std::string out = clearing.clearing(image);
+    ScreenImage next;
+    put(next, 1, "n");
+    out += clearing.flush(next);
+    EXPECT_EQ(out, c.text + "\nn\n");
+  }
+}
+
 TEST(TextTranscript, GlyphsFollowTheLocaleAndNoControlCodeIsWritten) {
   ScreenImage image;
   put(image, 1, "\xC4\x1B\x07\x82 x");

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,17 +52,18 @@ class TerminalModel {
         touched_(static_cast<std::size_t>(rows), true) {}
 
   // Starts over as a new terminal of this size would, keeping the memory it holds: the fuzz
-  // target starts a terminal for every input and every resize.
-  void reset(int rows, int columns) {
+  // target starts a terminal for every input and every resize. A scribbled one holds marks, as
+  // after scribble(), without being cleared first.
+  void reset(int rows, int columns, bool scribbled = false) {
     std::vector<Cell> cells = std::move(cells_);
-    std::vector<bool> touched = std::move(touched_);
+    std::vector<unsigned char> touched = std::move(touched_);
     std::vector<int> sgrParameters = std::move(sgrParameters_);
     std::vector<std::string> faults = std::move(faults_);
     std::vector<int> numbers = std::move(numbers_);
     *this = TerminalModel(0, 0);
     rows_ = rows;
     columns_ = columns;
-    cells.assign(static_cast<std::size_t>(rows * columns), Cell{});
+    cells.assign(static_cast<std::size_t>(rows * columns), scribbled ? kMark : Cell{});
     touched.assign(static_cast<std::size_t>(rows), true);
     sgrParameters.clear();
     faults.clear();
@@ -87,6 +87,11 @@ class TerminalModel {
       } else if (byte < 0x20 || byte == 0x7f) {
         fault("control byte " + std::to_string(byte) + " reached the terminal");
         ++at;
+      } else if (byte < 0x80) {
+        std::size_t end = at + 1;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7f) ++end;
+        printAscii(bytes.substr(at, end - at));
+        at = end;
       } else {
         const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         print(bytes.substr(at, length));
@@ -98,12 +103,12 @@ class TerminalModel {
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // Fills the screen with marks, as a terminal holding older output would.
   void scribble() {
-    std::fill(cells_.begin(), cells_.end(), Cell{"#", 31, 42});
+    std::fill(cells_.begin(), cells_.end(), kMark);
     touchAll();
   }
   // Whether a row's cells may have changed since untouch(): printed on, cleared or scrolled. A
   // new terminal's rows all count as touched.
-  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)]; }
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)] != 0; }
   void untouch() { std::fill(touched_.begin(), touched_.end(), false); }
 
   int rows_, columns_;
@@ -118,6 +123,9 @@ class TerminalModel {
   std::vector<std::string> faults_;
 
  private:
+  // What scribble() fills the screen with.
+  static inline const Cell kMark{"#", 31, 42};
+
   void fault(std::string what) { faults_.push_back(std::move(what)); }
   void touchAll() { std::fill(touched_.begin(), touched_.end(), true); }
 
@@ -136,13 +144,15 @@ class TerminalModel {
     std::size_t end = at + 2;
     const bool privateMode = end < bytes.size() && bytes[end] == '?';
     if (privateMode) ++end;
-    std::string parameters;
+    const std::size_t parametersStart = end;
     while (end < bytes.size() &&
            (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
-      parameters += bytes[end++];
+      ++end;
     }
-    std::string intermediate;
-    while (end < bytes.size() && bytes[end] == ' ') intermediate += bytes[end++];
+    const std::string_view parameters = bytes.substr(parametersStart, end - parametersStart);
+    // Intermediate bytes: the model knows only the one space of DECSCUSR.
+    int spaces = 0;
+    while (end < bytes.size() && bytes[end] == ' ') ++spaces, ++end;
     if (end >= bytes.size()) {
       fault("unfinished sequence");
       return end;
@@ -151,13 +161,17 @@ class TerminalModel {
     // Kept from sequence to sequence, so that parsing one allocates nothing once warm.
     std::vector<int>& numbers = numbers_;
     numbers.clear();
-    std::size_t start = 0;
-    while (start <= parameters.size()) {
-      std::size_t semicolon = parameters.find(';', start);
-      if (semicolon == std::string::npos) semicolon = parameters.size();
-      std::string part = parameters.substr(start, semicolon - start);
-      numbers.push_back(part.empty() || part.size() > 6 ? -1 : std::stoi(part));
-      start = semicolon + 1;
+    // Each parameter between semicolons as a number; an empty or absurdly long one as -1.
+    int value = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i <= parameters.size(); ++i) {
+      if (i == parameters.size() || parameters[i] == ';') {
+        numbers.push_back(digits == 0 || digits > 6 ? -1 : value);
+        value = 0;
+        digits = 0;
+      } else {
+        if (++digits <= 6) value = value * 10 + (parameters[i] - '0');
+      }
     }
     auto number = [&numbers](std::size_t i, int fallback) {
       return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
@@ -174,9 +188,9 @@ class TerminalModel {
       }
     } else if (privateMode) {
       fault(std::string("private sequence ending in ") + final);
-    } else if (intermediate == " " && final == 'q') {
+    } else if (spaces == 1 && final == 'q') {
       cursorStyle_ = number(0, 0);
-    } else if (!intermediate.empty()) {
+    } else if (spaces != 0) {
       fault(std::string("sequence with intermediate, ending in ") + final);
     } else if (final == 'H') {
       row_ = std::clamp(number(0, 1), 1, rows_);
@@ -234,9 +248,38 @@ class TerminalModel {
     }
   }
 
+  // Prints a run of ASCII characters as print() would one at a time, a row's worth at once: a
+  // frame is mostly such runs.
+  void printAscii(std::string_view text) {
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    while (next != end) {
+      if (pendingWrap_) {
+        column_ = 1;
+        lineFeed();
+        pendingWrap_ = false;
+      }
+      touched_[static_cast<std::size_t>(row_ - 1)] = 1;
+      Cell printed(" ", foreground_, background_);
+      // The cursor moves on after each character until the last column, where it stays.
+      Cell* at = &cell(row_, column_);
+      Cell* const lastColumn = &cell(row_, columns_);
+      for (; next != end && at != lastColumn; ++next, ++at) {
+        printed.bytes[0] = *next;
+        *at = printed;
+      }
+      column_ = static_cast<int>(at - &cell(row_, 1)) + 1;
+      if (next == end) break;
+      printed.bytes[0] = *next++;
+      *at = printed;
+      if (autowrap_) pendingWrap_ = true;
+    }
+  }
+
   std::vector<int> numbers_;  // the parameters of the sequence being parsed
   std::vector<Cell> cells_;
-  std::vector<bool> touched_;  // by screen row from 1, as touched() tells
+  // By screen row from 1, as touched() tells; a byte each, since print() marks one per glyph.
+  std::vector<unsigned char> touched_;
   int topRow_ = 0;
   bool pendingWrap_ = false;
 };
@@ -257,54 +300,78 @@ inline int windowLeftFor(const ScreenImage& image, int columns) {
 }
 
 // Empty when the terminal shows the window of the image that keeps its cursor in view (and
-// blanks beyond the grid); otherwise the first cell that differs. `skipRow`, when given, names
-// terminal rows known to be as they were when last found right, which are not compared again.
-inline std::string differenceFromImage(const TerminalModel& terminal, const ScreenImage& image,
-                                       TerminalOptions options = {},
-                                       const std::function<bool(int row)>& skipRow = {}) {
-  // Each code's glyph as the terminal holds it, made once per locale rather than once per cell.
-  static const std::array<std::array<TerminalModel::Cell, 256>, 2> kGlyphs = [] {
-    std::array<std::array<TerminalModel::Cell, 256>, 2> cells;
+// blanks beyond the grid); otherwise the first cell that differs. `skipRow(row)`, when given,
+// names terminal rows known to be as they were when last found right, which are not compared
+// again. A template rather than a std::function, which would allocate at each call.
+template <typename SkipRow = bool (*)(int)>
+std::string differenceFromImage(
+    const TerminalModel& terminal, const ScreenImage& image, TerminalOptions options = {},
+    SkipRow skipRow = [](int) { return false; }) {
+  // Cells are compared as words, each expected word put together from a glyph part and a colour
+  // part made once: a screen of them after every frame is most of the fuzz target's work.
+  using Word = std::uint64_t;
+  auto word = [](const TerminalModel::Cell& cell) { return std::bit_cast<Word>(cell); };
+  // A cell holding only colours: its glyph bytes and size are zero.
+  auto colourWord = [&word](int foregroundSgr, int backgroundSgr) {
+    TerminalModel::Cell cell(std::string_view(), foregroundSgr, backgroundSgr);
+    cell.bytes = {};
+    return word(cell);
+  };
+  struct Words {
+    std::array<std::array<Word, 256>, 2> glyphs;  // by locale, then code; colours zero
+    std::array<Word, 16 * 8> colours;             // by foreground * 8 + background
+    Word colourMask;                              // the colour bytes of a cell
+  };
+  static const Words kWords = [&] {
+    Words words{};
     for (int code = 0; code < 256; ++code) {
-      cells[0][code] =
-          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), false), 0, 0);
-      cells[1][code] =
-          TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), true), 0, 0);
+      for (int utf8 = 0; utf8 < 2; ++utf8) {
+        words.glyphs[utf8][code] = word(
+            TerminalModel::Cell(glyphBytes(static_cast<unsigned char>(code), utf8 != 0), 0, 0));
+      }
     }
-    return cells;
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      for (int background = 0; background < 8; ++background) {
+        words.colours[foreground * 8 + background] =
+            colourWord(kForegroundSgr[foreground], kBackgroundSgr[background]);
+      }
+    }
+    words.colourMask = colourWord(0xff, 0xff);
+    return words;
   }();
-  const std::array<TerminalModel::Cell, 256>& glyphs = kGlyphs[options.utf8 ? 1 : 0];
+  // Looked up by pointer: a cell's code and colours index them without a bounds check.
+  const Word* const glyphs = kWords.glyphs[options.utf8 ? 1 : 0].data();
+  const Word* const colours = kWords.colours.data();
+  const Word blank = glyphs[static_cast<unsigned char>(' ')];
   const int top = windowTopFor(image, terminal.rows_);
   const int left = windowLeftFor(image, terminal.columns_);
-  // Cells are compared as words: a screen of them after every frame is most of the fuzz
-  // target's work.
-  auto word = [](const TerminalModel::Cell& cell) { return std::bit_cast<std::uint64_t>(cell); };
   for (int row = 1; row <= terminal.rows_; ++row) {
-    if (skipRow && skipRow(row)) continue;
+    if (skipRow(row)) continue;
     const TerminalModel::Cell* shownRow = &terminal.at(row, 1);
     const ScreenCell* gridRow = row + top <= kScreenRows ? &image.at(row + top, 1 + left) : nullptr;
     const int gridColumns =
         gridRow != nullptr ? std::min(terminal.columns_, kScreenColumns - left) : 0;
-    for (int column = 1; column <= terminal.columns_; ++column) {
-      const TerminalModel::Cell& shown = shownRow[column - 1];
+    // Walked by pointer, the terminal's cells beside the grid's.
+    const TerminalModel::Cell* const rowEnd = shownRow + terminal.columns_;
+    const TerminalModel::Cell* const gridEnd = shownRow + gridColumns;
+    const ScreenCell* cell = gridRow;
+    for (const TerminalModel::Cell* shown = shownRow; shown != rowEnd; ++shown) {
+      const Word shownWord = word(*shown);
       // Beyond the grid: blanks, in whatever colours the terminal has there.
-      TerminalModel::Cell expected = glyphs[' '];
-      expected.foreground = shown.foreground;
-      expected.background = shown.background;
-      if (column <= gridColumns) {
-        const ScreenCell& cell = gridRow[column - 1];
-        expected.bytes = glyphs[cell.code].bytes;
-        expected.size = glyphs[cell.code].size;
-        if (options.colour) {
-          expected.foreground = static_cast<unsigned char>(kForegroundSgr[cell.foreground]);
-          expected.background = static_cast<unsigned char>(kBackgroundSgr[cell.background]);
-        }
+      Word expected = blank | (shownWord & kWords.colourMask);
+      if (shown < gridEnd) {
+        expected =
+            glyphs[cell->code] | (options.colour ? colours[cell->foreground * 8u + cell->background]
+                                                 : shownWord & kWords.colourMask);
+        ++cell;
       }
-      if (word(shown) != word(expected)) {
+      if (shownWord != expected) {
+        const TerminalModel::Cell wanted = std::bit_cast<TerminalModel::Cell>(expected);
+        const auto column = static_cast<int>(shown - shownRow) + 1;
         return "row " + std::to_string(row) + " column " + std::to_string(column) + " shows '" +
-               shown.glyph() + "' " + std::to_string(shown.foreground) + "/" +
-               std::to_string(shown.background) + ", expected '" + expected.glyph() + "' " +
-               std::to_string(expected.foreground) + "/" + std::to_string(expected.background);
+               shown->glyph() + "' " + std::to_string(shown->foreground) + "/" +
+               std::to_string(shown->background) + ", expected '" + wanted.glyph() + "' " +
+               std::to_string(wanted.foreground) + "/" + std::to_string(wanted.background);
       }
     }
   }
