@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +67,11 @@ ParsedName parseName(const std::string& name) {
   parsed.absolute = !drive && !rest.empty() && isSeparator(rest.front());
   // A name that ends in a separator, or holds nothing but the drive, names no file.
   if (rest.empty() || isSeparator(rest.back())) throw FileError(FailureKind::kBadFileName, name);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (!isSeparator(rest[i]) && (i == 0 || isSeparator(rest[i - 1]))) ++count;
+  }
+  parsed.parts.reserve(count);
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = start;
@@ -82,12 +85,13 @@ ParsedName parseName(const std::string& name) {
   return parsed;
 }
 
-std::string joinPath(const std::string& directory, const std::string& part) {
-  if (!directory.empty() && directory.back() == '/') return directory + part;
-  return directory + "/" + part;
+// Adds `part` to the path `directory`, with a separator unless it ends in one.
+void appendPart(std::string& directory, std::string_view part) {
+  if (directory.empty() || directory.back() != '/') directory.push_back('/');
+  directory.append(part);
 }
 
-bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+bool isAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 // The user's data home; nullopt when neither $XDG_DATA_HOME nor $HOME gives one. The caller
 // reads the environment once for all its variables: each read copies every entry.
@@ -102,18 +106,23 @@ std::optional<std::string> dataHome(const std::vector<std::string>& environment)
 
 // The directories a data-drive name is read from, in the order they are tried.
 std::vector<std::string> readingRoots(Host& host) {
-  std::vector<std::string> roots;
   const std::vector<std::string> environment = host.environment();
-  if (auto home = dataHome(environment)) roots.push_back(*home);
-  auto dirs = environmentValue(environment, "XDG_DATA_DIRS");
-  const std::string list = (dirs && !dirs->empty()) ? *dirs : std::string(kDefaultDataDirs);
+  std::optional<std::string> home = dataHome(environment);
+  const std::optional<std::string> dirs = environmentValue(environment, "XDG_DATA_DIRS");
+  const std::string_view list =
+      (dirs && !dirs->empty()) ? std::string_view(*dirs) : kDefaultDataDirs;
+  std::vector<std::string> roots;
+  // The data home, every entry of the list and the installed directory at most.
+  roots.reserve(3 + static_cast<std::size_t>(std::count(list.begin(), list.end(), ':')));
+  if (home) roots.push_back(std::move(*home));
   std::size_t start = 0;
   while (start <= list.size()) {
     std::size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
+    if (end == std::string_view::npos) end = list.size();
     // Relative entries are ignored, as the base-directory rules ask.
-    std::string dir = list.substr(start, end - start);
-    if (isAbsolute(dir)) roots.push_back(std::move(dir));
+    if (const std::string_view dir = list.substr(start, end - start); isAbsolute(dir)) {
+      roots.emplace_back(dir);
+    }
     start = end + 1;
   }
   if (std::string installed = host.installedShareDirectory(); !installed.empty()) {
@@ -134,27 +143,42 @@ enum class Purpose {
 struct Lookup {
   Host& host;
   const std::string& name;
-  std::map<std::string, DirectoryListing>& listings;
-  std::set<std::string>& found;
+  std::vector<std::pair<std::string, DirectoryListing>>& listings;
+  std::vector<std::string>& found;
   // Looks a file (the last part) up by opening it; none: the host's look-up.
   const FileNames::OpenExact* openExact = nullptr;
   // A path that `openExact` has just found missing, so that the walk does not ask again.
   std::string knownMissing = {};
 };
 
+// The listing the run keeps of `directory`; end() when it has none.
+auto knownListing(Lookup& lookup, std::string_view directory) {
+  return std::find_if(lookup.listings.begin(), lookup.listings.end(),
+                      [directory](const auto& known) { return known.first == directory; });
+}
+
+bool isKnownToExist(const Lookup& lookup, std::string_view path) {
+  return std::find(lookup.found.begin(), lookup.found.end(), path) != lookup.found.end();
+}
+
+void rememberExists(Lookup& lookup, std::string_view path) {
+  if (!isKnownToExist(lookup, path)) lookup.found.emplace_back(path);
+}
+
 // Lists `directory` on the first call only and gives the listing's status; `names` points at
 // its names when it is 0. A directory that is missing stays missing for the run (unless the
 // program makes it); another failure is not kept, and is asked again next time.
-HostStatus listOnce(Lookup& lookup, const std::string& directory,
+HostStatus listOnce(Lookup& lookup, std::string_view directory,
                     const std::vector<std::string>*& names) {
-  auto known = lookup.listings.find(directory);
+  auto known = knownListing(lookup, directory);
   if (known == lookup.listings.end()) {
+    std::string path(directory);
     DirectoryListing listing;
-    listing.status = lookup.host.listDirectory(directory, listing.names);
+    listing.status = lookup.host.listDirectory(path, listing.names);
     if (listing.status != 0 && listing.status != ENOENT && listing.status != ENOTDIR) {
       return listing.status;
     }
-    known = lookup.listings.emplace(directory, std::move(listing)).first;
+    known = lookup.listings.emplace(lookup.listings.end(), std::move(path), std::move(listing));
   }
   names = &known->second.names;
   return known->second.status;
@@ -163,15 +187,22 @@ HostStatus listOnce(Lookup& lookup, const std::string& directory,
 // Makes one directory. What was learned of it and of its parent no longer holds.
 HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  lookup.listings.erase(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
-  lookup.listings.erase(path);
+  const std::string_view parent = slash == std::string::npos
+                                      ? std::string_view(".")
+                                      : std::string_view(path).substr(0, slash == 0 ? 1 : slash);
+  for (std::string_view stale : {parent, std::string_view(path)}) {
+    if (auto known = knownListing(lookup, stale); known != lookup.listings.end()) {
+      lookup.listings.erase(known);
+    }
+  }
   return lookup.host.makeDirectory(path);
 }
 
-// What matching one part against a directory found: the entry's spelling, none when the
-// directory has no such entry, or that the directory itself is missing.
+// What matching one part against a directory found: the entry's spelling (the part's own, or a
+// listed name's, either of which outlives the match), none when the directory has no such
+// entry, or that the directory itself is missing.
 struct Match {
-  std::optional<std::string> entry;
+  std::optional<std::string_view> entry;
   bool directoryMissing = false;
 };
 
@@ -183,17 +214,18 @@ struct Match {
 // A directory on the way (not `last`) is taken from a listing the run has already made: the
 // program makes directories only through FileNames, which keeps the listings true. The file
 // itself is always looked up, for the program creates files.
-Match matchEntry(Lookup& lookup, const std::string& directory, const std::string& part, bool last) {
-  const std::string exactPath = joinPath(directory, part);
-  if (lookup.found.count(exactPath) != 0) return {part};
-  const bool listed = lookup.listings.count(directory) != 0;
+// `exactPath` is `part` added to `directory`.
+Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& exactPath,
+                 std::string_view part, bool last) {
+  if (isKnownToExist(lookup, exactPath)) return {part};
+  const bool listed = knownListing(lookup, directory) != lookup.listings.end();
   if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
     const HostStatus exact = last && lookup.openExact != nullptr
                                  ? (*lookup.openExact)(exactPath)
                                  : lookup.host.lookUpPath(exactPath, isDirectory);
     if (exact == 0) {
-      lookup.found.insert(exactPath);
+      rememberExists(lookup, exactPath);
       return {part};
     }
     if (exact == ENOTDIR) return {std::nullopt, true};
@@ -205,7 +237,7 @@ Match matchEntry(Lookup& lookup, const std::string& directory, const std::string
     return {part};
   }
   if (std::find(names->begin(), names->end(), part) != names->end()) return {part};
-  std::optional<std::string> best;
+  std::optional<std::string_view> best;
   for (const std::string& entry : *names) {
     if (sameIgnoringAsciiCase(entry, part) && (!best || entry < *best)) best = entry;
   }
@@ -217,53 +249,58 @@ FailureKind directoryNotMade(HostStatus status) {
   return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
 }
 
-// How a walk over a name's parts came out: the host path, or the failure that stopped it. A
-// value rather than an exception, for every run's look-ups miss in some layer.
-struct Walk {
-  std::string path;
-  std::optional<FailureKind> failure = std::nullopt;
-};
-
-// The host path of a name's parts below `base`, for `purpose`. Fails with "Bad file name" for a
-// path the host cannot hold, "Path not found", "File not found" and the failures of making a
-// directory.
-Walk walkParts(Lookup& lookup, const std::string& base, const std::vector<std::string>& parts,
-               Purpose purpose) {
+// Builds in `path` the host path of a name's parts below `base`, for `purpose`; a caller that
+// tries several bases hands the same buffer to each walk. Gives the failure that stopped the walk,
+// none when `path` is the answer: "Bad file name" for a path the host cannot hold, "Path not
+// found", "File not found" and the failures of making a directory. A value rather than an
+// exception, for every run's look-ups miss in some layer.
+std::optional<FailureKind> walkParts(Lookup& lookup, const std::string& base,
+                                     const std::vector<std::string>& parts, Purpose purpose,
+                                     std::string& path) {
   // Matching keeps every part's length, so the host path's length is known before any look-up.
   std::size_t length = base.size();
   for (const std::string& part : parts) length += 1 + part.size();
-  if (length > kMaxPathBytes) return {{}, FailureKind::kBadFileName};
-  std::string path = base;
+  if (length > kMaxPathBytes) return FailureKind::kBadFileName;
+  // One buffer for the whole walk: each part is added by its own spelling, which is the path to
+  // look up, and respelt in place when the directory spells it otherwise.
+  path.reserve(length);
+  path = base;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
-    if (part == "." || part == "..") {
-      path = joinPath(path, part);
-      continue;
-    }
-    const Match match = matchEntry(lookup, path, part, last);
-    if (match.directoryMissing) return {{}, FailureKind::kPathNotFound};
+    const std::size_t directoryLength = path.size();
+    appendPart(path, part);
+    if (part == "." || part == "..") continue;
+    const Match match =
+        matchEntry(lookup, std::string_view(path).substr(0, directoryLength), path, part, last);
+    if (match.directoryMissing) return FailureKind::kPathNotFound;
     if (match.entry) {
-      path = joinPath(path, *match.entry);
+      if (*match.entry != part) {
+        path.resize(directoryLength);
+        appendPart(path, *match.entry);
+      }
       continue;
     }
-    path = joinPath(path, part);
     if (last) {
-      if (purpose == Purpose::kRead) return {{}, FailureKind::kFileNotFound};
-      return {path};
+      if (purpose == Purpose::kRead) return FailureKind::kFileNotFound;
+      return std::nullopt;
     }
-    if (purpose != Purpose::kCreate) return {{}, FailureKind::kPathNotFound};
+    if (purpose != Purpose::kCreate) return FailureKind::kPathNotFound;
     if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
-      return {{}, directoryNotMade(status)};
+      return directoryNotMade(status);
     }
   }
-  return {path};
+  return std::nullopt;
 }
 
-// The path a walk found, or its failure thrown, named by the name looked up.
-std::string pathOrThrow(const Walk& walk, const std::string& name) {
-  if (walk.failure) throw FileError(*walk.failure, name);
-  return walk.path;
+// The path a walk finds, or its failure thrown, named by the name looked up.
+std::string pathOrThrow(Lookup& lookup, const std::string& base,
+                        const std::vector<std::string>& parts, Purpose purpose) {
+  std::string path;
+  if (std::optional<FailureKind> failure = walkParts(lookup, base, parts, purpose, path)) {
+    throw FileError(*failure, lookup.name);
+  }
+  return path;
 }
 
 // Opens a data-drive file in the lowest layer by its whole exact path at once. That layer is
@@ -277,16 +314,16 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == "." || parts[i] == "..") return std::nullopt;
     if (i > 0) directories.push_back(path);
-    path = joinPath(path, parts[i]);
+    appendPart(path, parts[i]);
   }
-  if (path.size() > kMaxPathBytes || lookup.found.count(path) != 0) return std::nullopt;
+  if (path.size() > kMaxPathBytes || isKnownToExist(lookup, path)) return std::nullopt;
   const HostStatus status = (*lookup.openExact)(path);
   if (status == ENOENT) lookup.knownMissing = path;
   if (status == ENOENT || status == ENOTDIR) return std::nullopt;
   // Any other failure would meet the walk at the same file: the open's answer stands.
   if (status == 0) {
-    lookup.found.insert(directories.begin(), directories.end());
-    lookup.found.insert(path);
+    for (const std::string& directory : directories) rememberExists(lookup, directory);
+    rememberExists(lookup, path);
   }
   return path;
 }
@@ -300,8 +337,10 @@ bool isDirectoryAt(Host& host, const std::string& path) {
 // Makes every missing directory of an absolute host path, like mkdir -p.
 void makeDirectories(Lookup& lookup, const std::string& path) {
   if (isDirectoryAt(lookup.host, path)) return;
+  std::string prefix;
+  prefix.reserve(path.size());
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
+    prefix.assign(path, 0, slash);
     if (!prefix.empty() && prefix.back() != '/') {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
@@ -330,7 +369,11 @@ int nearness(FailureKind kind) {
 
 }  // namespace
 
-FileNames::FileNames(Host& host) : host_(host) {}
+FileNames::FileNames(Host& host) : host_(host) {
+  // Room for the directories mapping one name usually lists, so that their list does not grow
+  // step by step from nothing.
+  listings_.reserve(4);
+}
 
 std::string FileNames::pathForReading(const std::string& name) const {
   return pathForReading(name, OpenExact());
@@ -342,23 +385,24 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
   // The files a run reads are opened by their exact spelling first, the open being the look-up.
   if (openExact) lookup.openExact = &openExact;
   if (!parsed.dataDrive) {
-    return pathOrThrow(walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead),
-                       name);
+    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
   std::optional<FailureKind> nearest;
   const std::vector<std::string> roots = readingRoots(host_);
+  std::string path;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     if (openExact && i + 1 == roots.size()) {
-      if (std::optional<std::string> path = openInLowestLayer(lookup, roots[i], parsed.parts)) {
-        return *path;
+      if (std::optional<std::string> opened = openInLowestLayer(lookup, roots[i], parsed.parts)) {
+        return *opened;
       }
     }
-    const Walk walk = walkParts(lookup, roots[i], parsed.parts, Purpose::kRead);
-    if (!walk.failure) return walk.path;
-    if (!nearest || nearness(*walk.failure) > nearness(*nearest)) nearest = walk.failure;
+    const std::optional<FailureKind> failure =
+        walkParts(lookup, roots[i], parsed.parts, Purpose::kRead, path);
+    if (!failure) return path;
+    if (!nearest || nearness(*failure) > nearness(*nearest)) nearest = failure;
   }
   throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);
 }
@@ -367,13 +411,12 @@ std::string FileNames::pathForWriting(const std::string& name) const {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    return pathOrThrow(walkParts(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite),
-                       name);
+    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
   }
   const std::optional<std::string> home = dataHome(host_.environment());
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
-  return pathOrThrow(walkParts(lookup, *home, parsed.parts, Purpose::kCreate), name);
+  return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
 }
 
 FailureKind failureForErrno(int error) {

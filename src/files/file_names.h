@@ -1,9 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/run_failure.h"
@@ -53,9 +52,11 @@ class FileNames {
  private:
   Host& host_;
   // What this run has learned of the host's directories, so that nothing is asked twice: the
-  // directories listed so far by host path, and the paths found to exist.
-  mutable std::map<std::string, DirectoryListing> listings_;
-  mutable std::set<std::string> found_;
+  // directories listed so far by host path, and the paths found to exist. A run learns a few
+  // dozen, so they are searched in order, by views into the path being built: a look-up copies
+  // nothing and a new one costs no tree node.
+  mutable std::vector<std::pair<std::string, DirectoryListing>> listings_;
+  mutable std::vector<std::string> found_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:
