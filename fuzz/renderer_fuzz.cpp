@@ -92,13 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<tavrin::ScreenCell> clearedTo;
   auto settle = [&image, &clearedTo] {
     if (!clearedTo) return;
-    // One cell, then the cells set so far copied on: a handful of block copies instead of a
-    // copy for each cell.
-    image.cells[0] = *clearedTo;
-    for (std::size_t set = 1; set < image.cells.size(); set *= 2) {
-      std::copy_n(image.cells.begin(), std::min(set, image.cells.size() - set),
-                  image.cells.begin() + static_cast<std::ptrdiff_t>(set));
-    }
+    tavrin::fillCells(image.cells.data(), image.cells.size(), *clearedTo);
     clearedTo.reset();
   };
   // Each frame is checked cell by cell; a bound on them keeps every input quick to run.

@@ -25,19 +25,6 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
-// Fills `count` cells with `cell`: one cell is stored, then what is filled is copied on after
-// itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell is a
-// checked loop step each, and clears, which fill the whole grid, were most of a target's time.
-void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
-  if (count == 0) return;
-  *first = cell;
-  for (std::size_t filled = 1; filled < count;) {
-    const std::size_t more = std::min(filled, count - filled);
-    std::memcpy(first + filled, first, more * sizeof(ScreenCell));
-    filled += more;
-  }
-}
-
 // What a new screen holds. Built cell by cell, as the image's own initialisers do, it is a loop
 // of 2,000 checked steps under the fuzz targets' instrumentation, for every screen they make; a
 // copy of this one is one.

@@ -11,14 +11,6 @@ namespace {
 
 // The longest part a directory entry can hold.
 constexpr std::size_t kLongestPart = 255;
-// An append overwrites the first byte 26 among the file's last this many bytes.
-constexpr std::size_t kAppendScanLength = 128;
-
-// Whether a lock failure means the file system keeps no locks, which an append goes on without.
-bool meansNoLocks(HostStatus status) {
-  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
-}
-
 // What opening the node of `kind` as a data file meets: EISDIR for a directory, kNotARegularFile
 // for a FIFO or a device; 0 for a file or for nothing there, which each open takes on its own.
 HostStatus refusalOf(FakeHost::NodeKind kind) {
@@ -40,6 +32,16 @@ std::vector<std::string> partsOf(std::string_view path) {
     start = end + 1;
   }
   return parts;
+}
+
+// Follows one part of a path from the directory `parts` names: "." stays, ".." goes up (no
+// higher than "/"), a name goes down.
+void stepInto(std::vector<std::string>& parts, const std::string& part) {
+  if (part == "..") {
+    if (!parts.empty()) parts.pop_back();
+  } else if (part != ".") {
+    parts.push_back(part);
+  }
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -207,11 +209,7 @@ HostStatus FakeHost::resolve(const std::string& path, std::string& canonical) co
     const NodeKind above = kindOfCanonical(joined(parts));
     if (above == NodeKind::kNone) return ENOENT;
     if (above != NodeKind::kDirectory) return ENOTDIR;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (part != ".") {
-      parts.push_back(part);
-    }
+    stepInto(parts, part);
   }
   canonical = joined(parts);
   return 0;
@@ -219,13 +217,7 @@ HostStatus FakeHost::resolve(const std::string& path, std::string& canonical) co
 
 std::string FakeHost::canonicalOf(const std::filesystem::path& path) const {
   std::vector<std::string> parts;
-  for (const std::string& part : partsOf((root_ / path).string())) {
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (part != ".") {
-      parts.push_back(part);
-    }
-  }
+  for (const std::string& part : partsOf((root_ / path).string())) stepInto(parts, part);
   return joined(parts);
 }
 

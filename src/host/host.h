@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +57,20 @@ struct ScreenImage {
   }
 };
 
+// Sets `count` cells from `first` to `cell`: one cell is stored, then what is set is copied on
+// after itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell
+// is a checked loop step each, and a clear, which fills the whole grid, was most of a target's
+// time.
+inline void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
+  if (count == 0) return;
+  *first = cell;
+  for (std::size_t filled = 1; filled < count;) {
+    const std::size_t more = std::min(filled, count - filled);
+    std::memcpy(first + filled, first, more * sizeof(ScreenCell));
+    filled += more;
+  }
+}
+
 // Why the program hands the terminal a new image.
 enum class PresentReason {
   kKeyWait,   // the program is about to wait for a key (or a short pause)
@@ -86,6 +102,14 @@ inline constexpr HostStatus kNotARegularFile = EINVAL;
 // The byte that ends a data file's data: reading takes nothing from it on, and an append writes
 // over the first one among the file's last bytes, so the two must agree on it.
 inline constexpr char kEndOfData = 26;
+// How far back from the end of a file an append looks for the kEndOfData it writes over.
+inline constexpr std::size_t kAppendScanLength = 128;
+
+// Whether an append's lock failure means the file system keeps no locks at all, so that the
+// append goes on without one rather than failing.
+inline bool meansNoLocks(HostStatus status) {
+  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
+}
 
 // A file being read as a stream of bytes.
 class ReadStream {

@@ -23,8 +23,6 @@
 namespace tavrin::posix_files {
 namespace {
 
-// How far back from the end of a file an append looks for the byte 26 that it overwrites.
-constexpr off_t kAppendScanLength = 128;
 // Bytes a replacement keeps in memory before they go to its temporary file.
 constexpr std::size_t kReplaceBufferSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
@@ -242,12 +240,6 @@ class ReplacingStream final : public WriteStream {
   bool done_ = false;
 };
 
-// Whether a lock failure means the file system keeps no locks at all, so that an append goes on
-// without one rather than failing.
-bool meansNoLocks(HostStatus status) {
-  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
-}
-
 // Keeps the appended bytes until commit, which writes them in one write under the lock.
 class AppendingStream final : public WriteStream {
  public:
@@ -285,7 +277,8 @@ class AppendingStream final : public WriteStream {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     const off_t size = info.st_size;
-    const off_t tailStart = size > kAppendScanLength ? size - kAppendScanLength : 0;
+    constexpr auto kScan = static_cast<off_t>(kAppendScanLength);
+    const off_t tailStart = size > kScan ? size - kScan : 0;
     std::string tail;
     if (HostStatus status =
             readAt(fd, tailStart, static_cast<std::size_t>(size - tailStart), tail)) {
