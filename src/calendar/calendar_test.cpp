@@ -57,9 +57,9 @@ TEST(TodayDateTest, WorkedDayNumbers) {
     EXPECT_EQ(today.weekday, c.weekday) << dateText(c.date);
   }
   TodayDate today = readTodayDate({1993, 3, 5});
-  EXPECT_EQ(today.month, 3);
-  EXPECT_EQ(today.day, 5);
-  EXPECT_EQ(today.year, 1993);
+  EXPECT_EQ(today.date.month, 3);
+  EXPECT_EQ(today.date.day, 5);
+  EXPECT_EQ(today.date.year, 1993);
 }
 
 // The weekday and the day number of every day of the range the formula is meant for, against the

@@ -25,7 +25,7 @@ const std::string& abbreviationOf(const CalendarTables& tables, int month) {
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
                           const std::optional<DateOverride>& dateOverride) {
-  const int month = dateOverride ? dateOverride->month : today.month;
+  const int month = dateOverride ? dateOverride->month : today.date.month;
   return dataDir + abbreviationOf(tables, month) + ".dat";
 }
 

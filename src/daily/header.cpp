@@ -49,12 +49,12 @@ void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const Today
   screen.moveCursor(6, 28);
   screen.writeText(nameAt(tables.weekdayName, today.weekday));
   screen.writeText(" ");
-  screen.writeText(nameAt(tables.monthAbbrev, today.month));
-  screen.writeNumber(static_cast<float>(today.day));
+  screen.writeText(nameAt(tables.monthAbbrev, today.date.month));
+  screen.writeNumber(static_cast<float>(today.date.day));
   screen.writeText(",");
-  screen.writeNumber(static_cast<float>(today.year), Ending::kLineEnd);
+  screen.writeNumber(static_cast<float>(today.date.year), Ending::kLineEnd);
 
-  bool beforeMillennium = today.year < 2000;
+  bool beforeMillennium = today.date.year < 2000;
   if (beforeMillennium) {
     screen.setColors(kLightCyan, kBlue);
     screen.moveCursor(4, 20);
