@@ -1,5 +1,6 @@
 #include "daily/day_lines.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ constexpr int kFirstPause = 13;
 constexpr int kSecondPause = 26;
 
 // The abbreviation of a month number; empty for 0 and for numbers outside the table.
-const std::string& abbreviationOf(const CalendarTables& tables, int month) {
+std::string_view abbreviationOf(const CalendarTables& tables, int month) {
   if (month < 1 || month > 12) return tables.monthAbbrev[0];
   return tables.monthAbbrev[static_cast<std::size_t>(month)];
 }
@@ -26,7 +27,9 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
                           const std::optional<DateOverride>& dateOverride) {
   const int month = dateOverride ? dateOverride->month : today.date.month;
-  return dataDir + abbreviationOf(tables, month) + ".dat";
+  std::string name = dataDir;
+  name += abbreviationOf(tables, month);
+  return name + ".dat";
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {

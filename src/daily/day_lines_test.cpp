@@ -31,7 +31,7 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
     bool dateOverride;
     const char* name;
   };
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   TodayDate march = readTodayDate({1993, 3, 5});
   for (const Case& c :
        {Case{"0305", false, "c:\\tavrin\\Mar.dat"}, Case{"1225", false, "c:\\tavrin\\Mar.dat"},
@@ -76,7 +76,7 @@ class ShowDayLinesTest : public testing::FakeRunTest {
     return false;
   }
 
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
 };
 
 // Selected lines numbered across both files, so that a screen shows how far the listing got.

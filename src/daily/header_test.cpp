@@ -37,7 +37,7 @@ class HeaderTest : public ::testing::Test {
 
   FakeHost host;
   ConsoleScreen screen{host};
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
 };
 
 const std::string kRule(78, '-');
