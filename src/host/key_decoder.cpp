@@ -38,9 +38,9 @@ constexpr std::size_t kLongestSequence = 16;
 // Bracketed paste: CSI 200 ~ opens a paste, this ends it.
 constexpr int kPasteStart = 200;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-// A typed line holds at most 255 characters; a paste keeps one more, so that a line is known to
-// be too long, and no more bytes than those characters can take in UTF-8.
-constexpr std::size_t kPasteCodesKept = 256;
+// A paste keeps one character more than a typed line holds, so that a line is known to be too
+// long, and no more bytes than those characters can take in UTF-8.
+constexpr std::size_t kPasteCodesKept = kLongestTypedLine + 1;
 constexpr std::size_t kPasteBytesKept = kPasteCodesKept * 4;
 
 // The smallest code point of each UTF-8 length, to refuse overlong forms.
