@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/key.h"
+#include "host/utf8_decoder.h"
 
 namespace tavrin {
 
@@ -80,9 +81,8 @@ class KeyDecoder {
   // The parameter and intermediate bytes of the sequence in progress.
   std::string sequence_;
   bool sequenceSpoilt_ = false;
-  char32_t codePoint_ = 0;
-  int utf8Missing_ = 0;
-  int utf8Length_ = 0;
+  // The typed UTF-8 character in progress.
+  Utf8Decoder utf8Character_;
   // The last byte was a carriage return, so a line feed right after it is part of that Enter.
   bool afterCarriageReturn_ = false;
   std::deque<Key> keys_;
