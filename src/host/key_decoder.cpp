@@ -182,16 +182,10 @@ int firstParameter(std::string_view parameters) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Source source, bool utf8, int suspendCharacter)
-    : source_(source), utf8_(utf8), suspendCharacter_(suspendCharacter) {}
+KeyDecoder::KeyDecoder(bool utf8, int suspendCharacter)
+    : utf8_(utf8), suspendCharacter_(suspendCharacter) {}
 
 void KeyDecoder::feed(unsigned char byte) {
-  if (source_ == Source::kRawBytes) {
-    const bool joinsEnter = byte == kLineFeed && afterCarriageReturn_;
-    afterCarriageReturn_ = byte == kEnter;
-    if (!joinsEnter) pushCode(byte == kLineFeed ? kEnter : byte);
-    return;
-  }
   switch (state_) {
     case State::kGround:
       ground(byte);
