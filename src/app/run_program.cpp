@@ -90,7 +90,7 @@ int runProgram(Host& host) {
 int runProgram(Host& host, RandomGenerator& generator) {
   ConsoleScreen screen(host);
   ErrorTrap trap;
-  const FileNames names(host);
+  FileNames names(host);
   DataFile files(host, trap, names);
 
   int status = runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
