@@ -122,7 +122,7 @@ void BM_ShowDayLines(benchmark::State& state) {
   int lines = static_cast<int>(state.range(0));
   std::string dataDir = sandbox().dataDirFor(lines);
   Host& host = sandbox().host();
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   TodayDate today = readTodayDate({1993, 3, 5});
   std::size_t peakAbove = 0;
   for (auto _ : state) {

@@ -86,17 +86,14 @@ bool isKnownScanCode(unsigned char code) {
 
 class Harness {
  public:
-  Harness(tavrin::KeyDecoder::Source source, bool utf8, bool suspends)
-      : decoder_(source, utf8, suspends ? kSuspend : -1),
-        terminal_(source == tavrin::KeyDecoder::Source::kTerminal),
-        utf8_(utf8),
-        suspends_(suspends && terminal_) {}
+  Harness(bool utf8, bool suspends)
+      : decoder_(utf8, suspends ? kSuspend : -1), utf8_(utf8), suspends_(suspends) {}
 
   void feed(unsigned char byte) {
     ++fed_[byte];
     // A printable byte inside an escape sequence belongs to it and never becomes a key itself
     // (inside a UTF-8 character it may: it cuts the character short and counts on its own).
-    const bool inEscape = terminal_ && opening_ == Opening::kEscape && decoder_.awaitingMore();
+    const bool inEscape = opening_ == Opening::kEscape && decoder_.awaitingMore();
     forbidden_ = inEscape && byte >= 0x20 && byte < 0x7F ? byte : -1;
     decoder_.feed(byte);
     drain();
@@ -135,7 +132,6 @@ class Harness {
   // A whole known key, fed where no sequence is in progress, gives exactly its key and leaves
   // nothing in progress: whatever came before cannot leak into it.
   void feedKnown(unsigned char choice) {
-    if (!terminal_) return;
     if (decoder_.awaitingMore()) timeout();
     drain();
     decoder_.takeRefused();
@@ -171,18 +167,13 @@ class Harness {
   void checkControlKeys() const {
     for (int code = 0; code < 0x80; ++code) {
       long sources = fed_[code];
-      if (terminal_) {
-        if (code == 13) sources += fed_[10];
-        if (code == 8) sources += fed_[127];
-        if (code == 10 || code == 127) sources = 0;
-        // The house glyph typed in UTF-8 is code 127, a character and not Delete.
-        if (code == 127 && utf8_) continue;
-        // The suspend character stops the run; it is never a key.
-        if (code == kSuspend && suspends_) sources = 0;
-      } else {
-        if (code == 13) sources += fed_[10];
-        if (code == 10) sources = 0;
-      }
+      if (code == 13) sources += fed_[10];
+      if (code == 8) sources += fed_[127];
+      if (code == 10 || code == 127) sources = 0;
+      // The house glyph typed in UTF-8 is code 127, a character and not Delete.
+      if (code == 127 && utf8_) continue;
+      // The suspend character stops the run; it is never a key.
+      if (code == kSuspend && suspends_) sources = 0;
       check(keysOfCode_[code] <= sources);
     }
   }
@@ -202,9 +193,8 @@ class Harness {
         ++keysOfCode_[code];
         check(code != forbidden_);
         // Outside a UTF-8 locale a terminal's high bytes are never keys.
-        if (terminal_ && !utf8_) check(code < 0x80);
+        if (!utf8_) check(code < 0x80);
       } else if (const std::optional<tavrin::Paste> paste = key->paste()) {
-        check(terminal_);
         check(paste->codes.size() <= 256);
         // Nothing in a paste can act as a control key once typed.
         for (char c : paste->codes) {
@@ -212,7 +202,6 @@ class Harness {
           check(code == tavrin::kUncodedCode || (code >= 32 && (code != 127 || utf8_)));
         }
       } else {
-        check(terminal_);
         check(*key == kNoCode || isKnownScanCode(key->code()));
       }
     }
@@ -226,7 +215,6 @@ class Harness {
   }
 
   tavrin::KeyDecoder decoder_;
-  bool terminal_;
   bool utf8_;
   bool suspends_;
   std::array<long, 256> fed_{};
@@ -242,12 +230,10 @@ class Harness {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const bool raw = (data[0] & 1u) != 0;
+  // Bit 0 of the first byte is left over from a mode the decoder no longer has.
   const bool utf8 = (data[0] & 2u) == 0;
   const bool suspends = (data[0] & 4u) == 0;
-  Harness harness(
-      raw ? tavrin::KeyDecoder::Source::kRawBytes : tavrin::KeyDecoder::Source::kTerminal, utf8,
-      suspends);
+  Harness harness(utf8, suspends);
   for (std::size_t i = 1; i < size; ++i) {
     if (data[i] != kStepMarker || i + 1 == size) {
       harness.feed(data[i]);

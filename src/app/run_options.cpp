@@ -62,7 +62,7 @@ RunOptions readRunOptions(const std::string& commandLine,
          p = tail.find("P=", p + 1)) {
       options.dataDir = tail.substr(p + 2) + "\\";
     }
-    if (tail.starts_with("D=")) options.dateOverride = tail.substr(2, 4);
+    if (tail.starts_with("D=")) options.dateOverride = readDateOverride(tail.substr(2, 4));
   }
   if (tail.starts_with("/")) options.featureSelector = tail.substr(1, 2);
   options.addMode = tail.starts_with("ADD");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calendar/calendar_date.h"
+#include "daily/date_override.h"
 
 namespace tavrin {
 
@@ -17,9 +18,9 @@ struct RunOptions {
   std::string dataDir;
   // MMDD from the system date.
   std::string systemDateKey;
-  // Up to four characters after a leading "D="; none without it. An empty key still overrides
-  // the day (and so names the month file with no abbreviation).
-  std::optional<std::string> dateOverride;
+  // The override of a leading "D=", with up to four characters after it; none without it. An
+  // empty key still overrides the day (and so names the month file with no abbreviation).
+  std::optional<DateOverride> dateOverride;
   // Up to two characters after a leading "/"; none without the "/", which differs from an empty
   // selector: that one still chooses a list and skips the rotation state.
   std::optional<std::string> featureSelector;
@@ -27,7 +28,7 @@ struct RunOptions {
   bool addMode = false;
 
   // The day shown: the override's key, otherwise the system date's.
-  std::string dateKey() const { return dateOverride.value_or(systemDateKey); }
+  std::string dateKey() const { return dateOverride ? dateOverride->dateKey : systemDateKey; }
 };
 
 // The data directory when neither the environment nor the tail names one.

@@ -71,7 +71,7 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
 
   if (options.addMode) runAddMode(screen, files, options.dataDir);
 
-  const CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   const TodayDate today = readTodayDate(systemDate);
   drawHeader(screen, tables, today, options.dateOverride);
   showDayLines(screen, files, trap, tables, today, options.dataDir, options.dateKey(),
@@ -90,7 +90,7 @@ int runProgram(Host& host) {
 int runProgram(Host& host, RandomGenerator& generator) {
   ConsoleScreen screen(host);
   ErrorTrap trap;
-  const FileNames names(host);
+  FileNames names(host);
   DataFile files(host, trap, names);
 
   int status = runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });

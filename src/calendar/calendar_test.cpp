@@ -29,7 +29,7 @@ CalendarDate calendarDateOf(chr::sys_days day) {
 }
 
 TEST(CalendarTablesTest, HoldTheFixedNamesAndLengths) {
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   EXPECT_EQ(tables.monthAbbrev[0], "");
   EXPECT_EQ(tables.monthAbbrev[1], "Jan");
   EXPECT_EQ(tables.monthAbbrev[12], "Dec");
@@ -57,9 +57,9 @@ TEST(TodayDateTest, WorkedDayNumbers) {
     EXPECT_EQ(today.weekday, c.weekday) << dateText(c.date);
   }
   TodayDate today = readTodayDate({1993, 3, 5});
-  EXPECT_EQ(today.month, 3);
-  EXPECT_EQ(today.day, 5);
-  EXPECT_EQ(today.year, 1993);
+  EXPECT_EQ(today.date.month, 3);
+  EXPECT_EQ(today.date.day, 5);
+  EXPECT_EQ(today.date.year, 1993);
 }
 
 // The weekday and the day number of every day of the range the formula is meant for, against the
@@ -97,7 +97,7 @@ TEST(TimeLeftTest, WorkedExamples) {
     int daysToGo;
     int monthsToGo;
   };
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   for (const Case& c :
        {Case{{1993, 3, 5}, 2492, 81}, Case{{1993, 1, 1}, 2555, 83}, Case{{1996, 2, 29}, 1401, 46},
         Case{{1996, 3, 1}, 1400, 45}, Case{{1999, 1, 1}, 364, 11}, Case{{1999, 12, 31}, 0, 0},
@@ -110,7 +110,7 @@ TEST(TimeLeftTest, WorkedExamples) {
 }
 
 TEST(TimeLeftTest, ExactDayCountForEveryDayFrom1980To1999) {
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   chr::sys_days lastDay = chr::year{1999} / chr::December / 31;
   for (chr::sys_days day = chr::year{1980} / chr::January / 1; day <= lastDay;
        day += chr::days{1}) {
@@ -122,7 +122,7 @@ TEST(TimeLeftTest, ExactDayCountForEveryDayFrom1980To1999) {
 }
 
 TEST(TimeLeftTest, NothingIsCountedFrom2000On) {
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   for (const CalendarDate& date : {CalendarDate{2000, 1, 1}, CalendarDate{2042, 6, 15}}) {
     TimeLeft left = computeTimeLeft(readTodayDate(date), tables);
     EXPECT_EQ(left.daysToGo, 0) << dateText(date);

@@ -25,19 +25,19 @@ int leapDaysAhead(int year, int month) {
 
 TimeLeft computeTimeLeft(const TodayDate& today, const CalendarTables& tables) {
   TimeLeft left;
-  if (today.year > kLastYear) return left;
+  if (today.date.year > kLastYear) return left;
 
-  int yearsLeft = kLastYear - today.year;
-  int days = 365 * yearsLeft + leapDaysAhead(today.year, today.month);
+  int yearsLeft = kLastYear - today.date.year;
+  int days = 365 * yearsLeft + leapDaysAhead(today.date.year, today.date.month);
 
   // February counts 28 here in every year; leapDaysAhead makes up for the leap years.
   int dayOfYear = 0;
-  int lastFullMonth = std::clamp(today.month - 1, 0, 12);
+  int lastFullMonth = std::clamp(today.date.month - 1, 0, 12);
   for (int k = 1; k <= lastFullMonth; ++k) dayOfYear += tables.monthLength[k];
-  dayOfYear += today.day;
+  dayOfYear += today.date.day;
 
   left.daysToGo = days + (365 - dayOfYear);
-  left.monthsToGo = yearsLeft * 12 + (12 - today.month);
+  left.monthsToGo = yearsLeft * 12 + (12 - today.date.month);
   return left;
 }
 

@@ -23,11 +23,10 @@ float dayNumberOf(float month, float day, float year) {
 
 TodayDate readTodayDate(const CalendarDate& systemDate) {
   TodayDate today;
-  today.month = systemDate.month;
-  today.day = systemDate.day;
-  today.year = systemDate.year;
-  today.dayNumber = dayNumberOf(static_cast<float>(today.month), static_cast<float>(today.day),
-                                static_cast<float>(today.year));
+  today.date = systemDate;
+  today.dayNumber =
+      dayNumberOf(static_cast<float>(systemDate.month), static_cast<float>(systemDate.day),
+                  static_cast<float>(systemDate.year));
   today.weekday = weekdayOf(today.dayNumber);
   return today;
 }

@@ -6,9 +6,8 @@ namespace tavrin {
 
 // Today's real system date with its day number and weekday.
 struct TodayDate {
-  int month = 0;
-  int day = 0;
-  int year = 0;
+  // The system date as the clock gives it.
+  CalendarDate date;
   // Serial day number; 1 January 2000 is 730485. Kept in single precision, the precision of the
   // formula that gives it.
   float dayNumber = 0;

@@ -46,13 +46,13 @@ class ConsoleScreen {
   // Waits for any key and discards it; ends at once when the input has ended.
   void waitForKey();
   // Reads one typed line with echo and editing from the cursor, then ends the line. Gives 0 to
-  // 255 characters. Control-C writes "*Break*" after the text and throws
+  // kLongestTypedLine characters. Control-C writes "*Break*" after the text and throws
   // UntrappedFailure::brokenOff(). When the input ends, the line ends as if Enter were pressed.
   // A paste is typed up to its first line end, which then acts as Enter; what follows that line
   // end, and what cannot be typed, is left out with one beep.
   // Where the host reads lines whole, the line is read at once after the screen is shown and
-  // then drawn from the cursor; a line over 255 characters ends the run (RunEnded with
-  // kFailedEndStatus) with nothing drawn.
+  // then drawn from the cursor; a line over kLongestTypedLine characters ends the run (RunEnded
+  // with kFailedEndStatus) with nothing drawn.
   std::string readLine();
   // The shared pause: a blank line, "Press any key..." at row 23, column 30 with a line end,
   // then a key wait. Where the host waits for no keys, the prompt is left out (the cursor still

@@ -11,8 +11,6 @@
 namespace tavrin {
 namespace {
 
-constexpr std::size_t kMaxLineLength = 255;
-
 // A cell of the screen, counted from 1; column 81 is a pending wrap.
 struct Place {
   int row = 1;
@@ -107,7 +105,7 @@ class LineInput {
   bool enter(unsigned char code) {
     const char c = static_cast<char>(code);
     const bool grows = insertMode_ || cursor_ == text_.size();
-    if (grows && text_.size() >= kMaxLineLength) return false;
+    if (grows && text_.size() >= kLongestTypedLine) return false;
     if (insertMode_) {
       text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(cursor_), c);
     } else if (cursor_ == text_.size()) {

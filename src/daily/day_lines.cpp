@@ -1,12 +1,11 @@
 #include "daily/day_lines.h"
 
-#include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "daily/day_line.h"
 #include "daily/personal_heading.h"
-#include "files/number_text.h"
 #include "files/personal_file.h"
 #include "files/run_end.h"
 
@@ -17,21 +16,20 @@ constexpr int kFirstPause = 13;
 constexpr int kSecondPause = 26;
 
 // The abbreviation of a month number; empty for 0 and for numbers outside the table.
-const std::string& abbreviationOf(const CalendarTables& tables, float month) {
-  // A table index is the nearest whole number, a half going to the even neighbour.
-  float index = std::nearbyint(month);
-  if (!(index >= 1.0f && index <= 12.0f)) return tables.monthAbbrev[0];
-  return tables.monthAbbrev[static_cast<std::size_t>(index)];
+std::string_view abbreviationOf(const CalendarTables& tables, int month) {
+  if (month < 1 || month > 12) return tables.monthAbbrev[0];
+  return tables.monthAbbrev[static_cast<std::size_t>(month)];
 }
 
 }  // namespace
 
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
-                          const std::optional<std::string>& dateOverride) {
-  float month =
-      dateOverride ? numericValue(dateOverride->substr(0, 2)) : static_cast<float>(today.month);
-  return dataDir + abbreviationOf(tables, month) + ".dat";
+                          const std::optional<DateOverride>& dateOverride) {
+  const int month = dateOverride ? dateOverride->month : today.date.month;
+  std::string name = dataDir;
+  name += abbreviationOf(tables, month);
+  return name + ".dat";
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
@@ -77,7 +75,7 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
 
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
-                  const std::string& dateKey, const std::optional<std::string>& dateOverride) {
+                  const std::string& dateKey, const std::optional<DateOverride>& dateOverride) {
   DayListing listing{screen, files, trap, dateKey, today.weekday};
   runDayPass(listing, monthFileName(tables, today, dataDir, dateOverride),
              DayFileKind::kMonthEvents);

@@ -6,6 +6,7 @@
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
+#include "daily/date_override.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 
@@ -18,14 +19,14 @@ namespace tavrin {
 // never with the size of a file.
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
-                  const std::string& dateKey, const std::optional<std::string>& dateOverride);
+                  const std::string& dateKey, const std::optional<DateOverride>& dateOverride);
 
 // The month event file that showDayLines reads first: dataDir + the month's abbreviation +
-// ".dat". The month is today's, or under `dateOverride` the number its first two characters begin
-// with; outside 1 to 12 there is no abbreviation, so the name is just dataDir + ".dat".
+// ".dat". The month is today's, or under `dateOverride` its month; outside 1 to 12 there is no
+// abbreviation, so the name is just dataDir + ".dat".
 std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
                           const std::string& dataDir,
-                          const std::optional<std::string>& dateOverride);
+                          const std::optional<DateOverride>& dateOverride);
 
 // Which of the day's files a pass reads: the personal one has a heading of its own.
 enum class DayFileKind { kMonthEvents, kPersonal };

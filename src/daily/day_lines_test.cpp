@@ -31,7 +31,7 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
     bool dateOverride;
     const char* name;
   };
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
   TodayDate march = readTodayDate({1993, 3, 5});
   for (const Case& c :
        {Case{"0305", false, "c:\\tavrin\\Mar.dat"}, Case{"1225", false, "c:\\tavrin\\Mar.dat"},
@@ -39,8 +39,8 @@ TEST(MonthFileNameTest, RealMonthOrTheOverridingKey) {
         Case{" 4", true, "c:\\tavrin\\Apr.dat"}, Case{"00", true, "c:\\tavrin\\.dat"},
         Case{"AB12", true, "c:\\tavrin\\.dat"}, Case{"13", true, "c:\\tavrin\\.dat"},
         Case{"-1", true, "c:\\tavrin\\.dat"}, Case{"", true, "c:\\tavrin\\.dat"}}) {
-    const std::optional<std::string> dateOverride =
-        c.dateOverride ? std::optional<std::string>(c.dateKey) : std::nullopt;
+    const std::optional<DateOverride> dateOverride =
+        c.dateOverride ? std::optional(readDateOverride(c.dateKey)) : std::nullopt;
     EXPECT_EQ(monthFileName(tables, march, kDataDir, dateOverride), c.name)
         << '"' << c.dateKey << '"';
   }
@@ -64,7 +64,9 @@ class ShowDayLinesTest : public testing::FakeRunTest {
 
   // Runs the step for a system date; true when it ended the run.
   bool show(const CalendarDate& date, const std::string& dateKey,
-            const std::optional<std::string>& dateOverride = {}) {
+            const std::optional<std::string>& overridingKey = {}) {
+    std::optional<DateOverride> dateOverride;
+    if (overridingKey) dateOverride = readDateOverride(*overridingKey);
     try {
       showDayLines(screen, files, trap, tables, readTodayDate(date), kDataDir, dateKey,
                    dateOverride);
@@ -74,7 +76,7 @@ class ShowDayLinesTest : public testing::FakeRunTest {
     return false;
   }
 
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
 };
 
 // Selected lines numbered across both files, so that a screen shows how far the listing got.

@@ -34,18 +34,10 @@ std::string_view nameAt(const Table& table, int index) {
   return table[static_cast<std::size_t>(index)];
 }
 
-// The first two and the last two characters of a key: a key of one character gives that
-// character twice, the empty key nothing.
-std::string overrideDay(const std::string& dateKey) {
-  std::string first = dateKey.substr(0, 2);
-  std::string last = dateKey.size() > 2 ? dateKey.substr(dateKey.size() - 2) : dateKey;
-  return first + "-" + last;
-}
-
 }  // namespace
 
 void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const TodayDate& today,
-                const std::optional<std::string>& dateOverride) {
+                const std::optional<DateOverride>& dateOverride) {
   screen.moveCursor(1, 27);
   screen.writeText(kTitle, Ending::kLineEnd);
   screen.moveCursor(2, 17);
@@ -57,12 +49,12 @@ void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const Today
   screen.moveCursor(6, 28);
   screen.writeText(nameAt(tables.weekdayName, today.weekday));
   screen.writeText(" ");
-  screen.writeText(nameAt(tables.monthAbbrev, today.month));
-  screen.writeNumber(static_cast<float>(today.day));
+  screen.writeText(nameAt(tables.monthAbbrev, today.date.month));
+  screen.writeNumber(static_cast<float>(today.date.day));
   screen.writeText(",");
-  screen.writeNumber(static_cast<float>(today.year), Ending::kLineEnd);
+  screen.writeNumber(static_cast<float>(today.date.year), Ending::kLineEnd);
 
-  bool beforeMillennium = today.year < 2000;
+  bool beforeMillennium = today.date.year < 2000;
   if (beforeMillennium) {
     screen.setColors(kLightCyan, kBlue);
     screen.moveCursor(4, 20);
@@ -86,9 +78,8 @@ void drawHeader(ConsoleScreen& screen, const CalendarTables& tables, const Today
   screen.writeText(kHeading, Ending::kLineEnd);
   if (dateOverride) {
     screen.moveCursor(8, 2);
-    screen.writeText(
-        std::string(kOverrideHeading) + overrideDay(*dateOverride) + std::string(kOverrideTail),
-        Ending::kLineEnd);
+    screen.writeText(std::string(kOverrideHeading) + dateOverride->day + std::string(kOverrideTail),
+                     Ending::kLineEnd);
   }
   screen.endLine();
 }

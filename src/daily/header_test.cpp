@@ -29,13 +29,15 @@ class HeaderTest : public ::testing::Test {
   }
 
   // Draws the header for a system date.
-  void draw(const CalendarDate& date, const std::optional<std::string>& dateOverride = {}) {
+  void draw(const CalendarDate& date, const std::optional<std::string>& overridingKey = {}) {
+    std::optional<DateOverride> dateOverride;
+    if (overridingKey) dateOverride = readDateOverride(*overridingKey);
     drawHeader(screen, tables, readTodayDate(date), dateOverride);
   }
 
   FakeHost host;
   ConsoleScreen screen{host};
-  CalendarTables tables = loadCalendarTables();
+  const CalendarTables& tables = kCalendarTables;
 };
 
 const std::string kRule(78, '-');

@@ -20,7 +20,7 @@ FailureKind openFailure(HostStatus status, FileMode mode) {
 
 }  // namespace
 
-std::string DataFile::lowerLayerCopy(const std::string& name, const std::string& path) const {
+std::string DataFile::lowerLayerCopy(const std::string& name, const std::string& path) {
   try {
     const std::string found = names_.pathForReading(name);
     return found == path ? std::string() : found;
@@ -38,7 +38,7 @@ struct DataFile::Open {
   std::unique_ptr<WriteStream> output;
 };
 
-DataFile::DataFile(Host& host, ErrorTrap& trap, const FileNames& names)
+DataFile::DataFile(Host& host, ErrorTrap& trap, FileNames& names)
     : host_(host), trap_(trap), names_(names) {}
 
 // A file still open here was never closed by the run: its writes are dropped, and a replaced

@@ -23,7 +23,7 @@ enum class FileMode { kReading, kWriting, kAppending };
 // the file ("openDataFile c:\tavrin\Jan.dat").
 class DataFile {
  public:
-  DataFile(Host& host, ErrorTrap& trap, const FileNames& names);
+  DataFile(Host& host, ErrorTrap& trap, FileNames& names);
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -85,12 +85,12 @@ class DataFile {
   // The file that reading `name` finds in a lower layer while the data home, where `path` writes
   // it, has none: an append copies it up first, so that no line of it drops out of view. Empty
   // when reading finds the file at `path` itself, or finds none.
-  std::string lowerLayerCopy(const std::string& name, const std::string& path) const;
+  std::string lowerLayerCopy(const std::string& name, const std::string& path);
   // Closes the slot, committing what was written; the step name goes into a failure's location.
   void closeSlot(const char* step);
   Host& host_;
   ErrorTrap& trap_;
-  const FileNames& names_;
+  FileNames& names_;
   std::unique_ptr<Open> open_;
   // The read buffer every file opened for reading shares. Part of the object and never zeroed,
   // so a run's reading allocates nothing for it.

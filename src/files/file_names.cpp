@@ -375,11 +375,11 @@ FileNames::FileNames(Host& host) : host_(host) {
   listings_.reserve(4);
 }
 
-std::string FileNames::pathForReading(const std::string& name) const {
+std::string FileNames::pathForReading(const std::string& name) {
   return pathForReading(name, OpenExact());
 }
 
-std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) const {
+std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   // The files a run reads are opened by their exact spelling first, the open being the look-up.
@@ -407,7 +407,7 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
   throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);
 }
 
-std::string FileNames::pathForWriting(const std::string& name) const {
+std::string FileNames::pathForWriting(const std::string& name) {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {

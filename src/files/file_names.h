@@ -35,7 +35,7 @@ class FileNames {
   // name" (a character names cannot hold, no file part, a part over 255 bytes or a path over
   // PATH_MAX), "Bad file name or number" (empty name), "Path not found" (a directory part
   // missing), "File not found".
-  std::string pathForReading(const std::string& name) const;
+  std::string pathForReading(const std::string& name);
   // Opens the file at an exact host path on the reader's behalf: the open is the look-up, so a
   // file found by its exact spelling costs no look-up of its own. Gives the host's status.
   using OpenExact = std::function<HostStatus(const std::string& path)>;
@@ -43,11 +43,11 @@ class FileNames {
   // other than ENOENT or ENOTDIR means the file is there, and the path returned is the one it was
   // last given when the exact spelling is the answer. In the lowest layer of the data drive (the
   // installed data) the whole exact path is tried that way before any directory on it.
-  std::string pathForReading(const std::string& name, const OpenExact& openExact) const;
+  std::string pathForReading(const std::string& name, const OpenExact& openExact);
   // The host path of a file to create or write, whether or not it exists. On the data drive the
   // path lies in the data home, whose missing directories are created; elsewhere a missing
   // directory is "Path not found" and nothing is created. Other failures as pathForReading.
-  std::string pathForWriting(const std::string& name) const;
+  std::string pathForWriting(const std::string& name);
 
  private:
   Host& host_;
@@ -55,8 +55,8 @@ class FileNames {
   // directories listed so far by host path, and the paths found to exist. A run learns a few
   // dozen, so they are searched in order, by views into the path being built: a look-up copies
   // nothing and a new one costs no tree node.
-  mutable std::vector<std::pair<std::string, DirectoryListing>> listings_;
-  mutable std::vector<std::string> found_;
+  std::vector<std::pair<std::string, DirectoryListing>> listings_;
+  std::vector<std::string> found_;
 };
 
 // The failure kind for a host errno met while opening, reading, writing or closing a file:

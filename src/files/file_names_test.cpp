@@ -32,10 +32,10 @@ class FileNamesTest : public ::testing::Test {
   // The same for a new run: a run keeps what it learned of the directories, so a change made
   // from outside shows in the next one.
   std::optional<FailureKind> readFailureInNewRun(const std::string& name) {
-    const FileNames names(host_);
+    FileNames names(host_);
     return readFailureOf(names, name);
   }
-  std::optional<FailureKind> readFailureOf(const FileNames& names, const std::string& name) {
+  std::optional<FailureKind> readFailureOf(FileNames& names, const std::string& name) {
     try {
       names.pathForReading(name);
     } catch (const FileError& error) {

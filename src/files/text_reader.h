@@ -37,8 +37,9 @@ struct LineKey {
   std::string_view value;
 };
 
-// Whether a line's key is the one asked for. Inline and byte by byte rather than through memcmp:
-// a key is a few bytes, and the listing asks this for every line of a file.
+// Whether a line's key is the one asked for: the rule every reader of keyed lines follows. The
+// listing's scan (nextLineWithKey) compares a key of four bytes as one word and asks this only
+// for other keys and for lines too short for that word.
 inline bool keyMatches(std::string_view line, const LineKey& key) {
   const std::size_t from = key.offset < line.size() ? key.offset : line.size();
   const std::size_t length = line.size() - from < key.length ? line.size() - from : key.length;
@@ -78,7 +79,8 @@ class TextReader {
   bool readLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
   // Passes over the lines whose key differs, as readLineWithKey does, and gives the next one
   // whose key matches in `line`; false, with `line` empty, when the data ends first. The lines
-  // passed over that lie whole in the buffer are looked at in one loop, where they lie.
+  // passed over that lie whole in the buffer are looked at where they lie, found 64 bytes at a
+  // time from where their CRs are; any other line is read as readLineWithKey reads it.
   bool nextLineWithKey(std::string& line, const LineKey& key, const StepLocation& location);
   // The next item: blanks skipped; a quoted text up to the next quote (commas, CRs and LFs
   // inside it), or else the text up to a comma or a CR, LFs (and a CR right after one) skipped,

@@ -29,96 +29,100 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
 
 constexpr unsigned char kBoxLine = 196;
 
-// Code points 1 to 31 and 127 to 255 paired with their codes, sorted by code point, for the
-// reverse look-up of typed characters.
-using ReverseTable = std::array<std::pair<char32_t, unsigned char>, 31 + 129>;
-
-ReverseTable buildReverseTable() {
-  ReverseTable table{};
-  std::size_t next = 0;
-  for (int code = 1; code < 32; ++code) {
-    table[next++] = {kLowGlyphs[code], static_cast<unsigned char>(code)};
-  }
-  for (int code = 127; code < 256; ++code) {
-    table[next++] = {glyphCodePoint(static_cast<unsigned char>(code)),
-                     static_cast<unsigned char>(code)};
-  }
-  std::sort(table.begin(), table.end());
-  return table;
-}
-
-}  // namespace
-
-char32_t glyphCodePoint(unsigned char code) {
+constexpr char32_t codePointOf(unsigned char code) {
   if (code < 32) return kLowGlyphs[code];
   if (code < 127) return code;
   if (code == 127) return kHouse;
   return kHighGlyphs[code - 128];
 }
 
-std::string glyphText(unsigned char code, bool utf8) {
-  std::string text;
-  if (utf8) {
-    appendUtf8(glyphCodePoint(code), text);
-    return text;
+// The UTF-8 bytes of a code point into `out`, which has room for four; gives how many.
+constexpr std::size_t encodeUtf8(char32_t codePoint, char* out) {
+  auto byte = [](char32_t value) { return static_cast<char>(value); };
+  if (codePoint < 0x80) {
+    out[0] = byte(codePoint);
+    return 1;
   }
-  // One character built in place: assigning short literals trips a false -Wrestrict in g++ 12.
-  char shown = '?';
-  if (code == 0) {
-    shown = ' ';
-  } else if (code >= 32 && code < 127) {
-    shown = static_cast<char>(code);
-  } else if (code == kBoxLine) {
-    shown = '-';
+  if (codePoint < 0x800) {
+    out[0] = byte(0xC0 | (codePoint >> 6));
+    out[1] = byte(0x80 | (codePoint & 0x3F));
+    return 2;
   }
-  text.push_back(shown);
-  return text;
+  if (codePoint < 0x10000) {
+    out[0] = byte(0xE0 | (codePoint >> 12));
+    out[1] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = byte(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (codePoint >> 18));
+  out[1] = byte(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = byte(0x80 | (codePoint & 0x3F));
+  return 4;
 }
 
-const GlyphTable& glyphTable(bool utf8) {
-  static const std::array<GlyphTable, 2> kTables = [] {
-    std::array<GlyphTable, 2> tables;
-    for (int locale = 0; locale < 2; ++locale) {
-      for (int each = 0; each < 256; ++each) {
-        const std::string text = glyphText(static_cast<unsigned char>(each), locale != 0);
-        GlyphBytes& glyph = tables[locale][each];
-        std::copy(text.begin(), text.end(), glyph.bytes.begin());
-        glyph.size = static_cast<unsigned char>(text.size());
-      }
-    }
-    return tables;
-  }();
-  return kTables[utf8 ? 1 : 0];
+// The ASCII fallback of a code: 32 to 126 as themselves, 0 as a blank, the box line as '-'.
+constexpr char fallbackOf(unsigned char code) {
+  if (code == 0) return ' ';
+  if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code == kBoxLine) return '-';
+  return '?';
 }
+
+// Index 0 holds the ASCII fallbacks, index 1 the glyphs in UTF-8.
+constexpr std::array<GlyphTable, 2> makeGlyphTables() {
+  std::array<GlyphTable, 2> tables{};
+  for (int each = 0; each < 256; ++each) {
+    const auto code = static_cast<unsigned char>(each);
+    tables[0][code].bytes[0] = fallbackOf(code);
+    tables[0][code].size = 1;
+    tables[1][code].size =
+        static_cast<unsigned char>(encodeUtf8(codePointOf(code), tables[1][code].bytes.data()));
+  }
+  return tables;
+}
+
+constexpr std::array<GlyphTable, 2> kGlyphTables = makeGlyphTables();
+
+// Code points 1 to 31 and 127 to 255 paired with their codes, sorted by code point, for the
+// reverse look-up of typed characters.
+using ReverseTable = std::array<std::pair<char32_t, unsigned char>, 31 + 129>;
+
+constexpr ReverseTable makeReverseTable() {
+  ReverseTable table{};
+  std::size_t next = 0;
+  for (int code = 1; code < 256; ++code) {
+    if (code >= 32 && code < 127) continue;
+    table[next++] = {codePointOf(static_cast<unsigned char>(code)),
+                     static_cast<unsigned char>(code)};
+  }
+  std::sort(table.begin(), table.end());
+  return table;
+}
+
+constexpr ReverseTable kReverseTable = makeReverseTable();
+
+}  // namespace
+
+char32_t glyphCodePoint(unsigned char code) { return codePointOf(code); }
+
+std::string glyphText(unsigned char code, bool utf8) { return std::string(glyphBytes(code, utf8)); }
+
+const GlyphTable& glyphTable(bool utf8) { return kGlyphTables[utf8 ? 1 : 0]; }
 
 std::string_view glyphBytes(unsigned char code, bool utf8) { return glyphTable(utf8)[code].text(); }
 
 std::optional<unsigned char> codeOfGlyph(char32_t codePoint) {
   if (codePoint >= 32 && codePoint < 127) return static_cast<unsigned char>(codePoint);
-  static const ReverseTable kReverse = buildReverseTable();
-  auto found = std::lower_bound(kReverse.begin(), kReverse.end(), codePoint,
+  auto found = std::lower_bound(kReverseTable.begin(), kReverseTable.end(), codePoint,
                                 [](const auto& entry, char32_t key) { return entry.first < key; });
-  if (found == kReverse.end() || found->first != codePoint) return std::nullopt;
+  if (found == kReverseTable.end() || found->first != codePoint) return std::nullopt;
   return found->second;
 }
 
 void appendUtf8(char32_t codePoint, std::string& out) {
-  auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
-  if (codePoint < 0x80) {
-    byte(codePoint);
-  } else if (codePoint < 0x800) {
-    byte(0xC0 | (codePoint >> 6));
-    byte(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    byte(0xE0 | (codePoint >> 12));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  } else {
-    byte(0xF0 | (codePoint >> 18));
-    byte(0x80 | ((codePoint >> 12) & 0x3F));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, encodeUtf8(codePoint, bytes));
 }
 
 }  // namespace tavrin

@@ -53,7 +53,7 @@ class FakeHost final : public Host {
   // False stands for a run with no terminal to press a key on.
   bool keysCanCome = true;
   // When set, typed lines come whole from `lines`, oldest first (an empty text once they run
-  // out); a line over 255 characters is refused as too long.
+  // out); a line over kLongestTypedLine characters is refused as too long.
   bool readsLinesWhole = false;
   std::deque<std::string> lines;
 

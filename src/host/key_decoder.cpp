@@ -6,6 +6,7 @@
 
 #include "host/code_page_437.h"
 #include "host/host.h"
+#include "host/utf8_decoder.h"
 
 namespace tavrin {
 namespace {
@@ -38,18 +39,10 @@ constexpr std::size_t kLongestSequence = 16;
 // Bracketed paste: CSI 200 ~ opens a paste, this ends it.
 constexpr int kPasteStart = 200;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-// A typed line holds at most 255 characters; a paste keeps one more, so that a line is known to
-// be too long, and no more bytes than those characters can take in UTF-8.
-constexpr std::size_t kPasteCodesKept = 256;
+// A paste keeps one character more than a typed line holds, so that a line is known to be too
+// long, and no more bytes than those characters can take in UTF-8.
+constexpr std::size_t kPasteCodesKept = kLongestTypedLine + 1;
 constexpr std::size_t kPasteBytesKept = kPasteCodesKept * 4;
-
-// The smallest code point of each UTF-8 length, to refuse overlong forms.
-constexpr char32_t kSmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-
-bool isValidCodePoint(char32_t codePoint, int length) {
-  return codePoint >= kSmallestOfLength[length] && codePoint <= 0x10FFFF &&
-         (codePoint < 0xD800 || codePoint > 0xDFFF);
-}
 
 // The code a typed character stands for. A glyph whose code is below 32 would arrive as a
 // control key (3 is Control-C, 13 Enter, 27 Esc) rather than as the character typed, so it
@@ -59,38 +52,30 @@ unsigned char typedCode(char32_t codePoint) {
   return code && *code >= 32 ? *code : kUncodedCode;
 }
 
-// The length of the UTF-8 character a lead byte opens; 0 for a byte that opens none.
-int utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The codes of a pasted text: a character that cannot be typed into a line (a control byte,
 // one the code page lacks, broken UTF-8) becomes kUncodedCode.
 std::string pastedCodes(std::string_view bytes, bool utf8) {
   std::string codes;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) {
-      codes += static_cast<char>(lead >= 32 && lead != 127 ? lead : kUncodedCode);
-      ++at;
-      continue;
+  Utf8Decoder character;
+  for (const char each : bytes) {
+    const auto byte = static_cast<unsigned char>(each);
+    if (character.inCharacter()) {
+      const Utf8Decoder::Step step = character.next(byte);
+      if (step == Utf8Decoder::Step::kMore) continue;
+      if (step == Utf8Decoder::Step::kCharacter) {
+        codes += static_cast<char>(typedCode(character.codePoint()));
+        continue;
+      }
+      codes += static_cast<char>(kUncodedCode);
+      if (step == Utf8Decoder::Step::kInvalid) continue;
     }
-    const int length = utf8 ? utf8Length(lead) : 0;
-    char32_t codePoint = lead & (0x7F >> length);
-    int taken = 1;
-    while (length > 0 && taken < length && at + taken < bytes.size() &&
-           (static_cast<unsigned char>(bytes[at + taken]) & 0xC0) == 0x80) {
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(bytes[at + taken]) & 0x3F);
-      ++taken;
+    if (byte < 0x80) {
+      codes += static_cast<char>(byte >= 32 && byte != 127 ? byte : kUncodedCode);
+    } else if (!utf8 || !character.begin(byte)) {
+      codes += static_cast<char>(kUncodedCode);
     }
-    const bool whole = length > 0 && taken == length && isValidCodePoint(codePoint, length);
-    codes += static_cast<char>(whole ? typedCode(codePoint) : kUncodedCode);
-    at += static_cast<std::size_t>(taken);
   }
+  if (character.inCharacter()) codes += static_cast<char>(kUncodedCode);
   return codes;
 }
 
@@ -197,16 +182,10 @@ int firstParameter(std::string_view parameters) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Source source, bool utf8, int suspendCharacter)
-    : source_(source), utf8_(utf8), suspendCharacter_(suspendCharacter) {}
+KeyDecoder::KeyDecoder(bool utf8, int suspendCharacter)
+    : utf8_(utf8), suspendCharacter_(suspendCharacter) {}
 
 void KeyDecoder::feed(unsigned char byte) {
-  if (source_ == Source::kRawBytes) {
-    const bool joinsEnter = byte == kLineFeed && afterCarriageReturn_;
-    afterCarriageReturn_ = byte == kEnter;
-    if (!joinsEnter) pushCode(byte == kLineFeed ? kEnter : byte);
-    return;
-  }
   switch (state_) {
     case State::kGround:
       ground(byte);
@@ -293,10 +272,7 @@ void KeyDecoder::ground(unsigned char byte) {
     // Without a UTF-8 locale there is no telling which character a high byte stands for, but it
     // is a character that was typed.
     keys_.push_back(Key::uncodedCharacter());
-  } else if (utf8Length(byte) > 0) {
-    utf8Length_ = utf8Length(byte);
-    utf8Missing_ = utf8Length_ - 1;
-    codePoint_ = byte & (0x7F >> utf8Length_);
+  } else if (utf8Character_.begin(byte)) {
     state_ = State::kUtf8;
   } else {
     ++refused_;
@@ -380,18 +356,16 @@ void KeyDecoder::abandonSequence(unsigned char byte) {
 }
 
 void KeyDecoder::inUtf8(unsigned char byte) {
-  if ((byte & 0xC0) != 0x80) {
-    ++refused_;
-    state_ = State::kGround;
-    ground(byte);
-    return;
-  }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-  if (--utf8Missing_ > 0) return;
+  const Utf8Decoder::Step step = utf8Character_.next(byte);
+  if (step == Utf8Decoder::Step::kMore) return;
   state_ = State::kGround;
-  if (!isValidCodePoint(codePoint_, utf8Length_)) {
+  if (step == Utf8Decoder::Step::kBroken) {
     ++refused_;
-  } else if (const unsigned char code = typedCode(codePoint_); code != kUncodedCode) {
+    ground(byte);
+  } else if (step == Utf8Decoder::Step::kInvalid) {
+    ++refused_;
+  } else if (const unsigned char code = typedCode(utf8Character_.codePoint());
+             code != kUncodedCode) {
     pushCode(code);
   } else {
     // Any key ends a key wait, whatever it types; only a typed line has no place for it.

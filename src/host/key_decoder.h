@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/key.h"
+#include "host/utf8_decoder.h"
 
 namespace tavrin {
 
@@ -18,14 +19,9 @@ namespace tavrin {
 // wait for the rest of a sequence (at most 50 ms) is over.
 class KeyDecoder {
  public:
-  // Where the bytes come from. A terminal sends escape sequences and UTF-8 (when `utf8`); raw
-  // bytes, from a pipe or a file, are keys as they stand, but for a line feed, which is Enter.
-  enum class Source { kTerminal, kRawBytes };
-
-  // `suspendCharacter` is the terminal's suspend character (-1 for none): it is no key, and
-  // takeSuspend() reports it.
-  explicit KeyDecoder(Source source = Source::kTerminal, bool utf8 = true,
-                      int suspendCharacter = -1);
+  // The terminal sends escape sequences, and UTF-8 when `utf8`. `suspendCharacter` is the
+  // terminal's suspend character (-1 for none): it is no key, and takeSuspend() reports it.
+  explicit KeyDecoder(bool utf8 = true, int suspendCharacter = -1);
 
   // Takes one input byte. Complete keys join the queue at once; an incomplete escape sequence
   // or UTF-8 character waits for more bytes or for timeout().
@@ -74,15 +70,13 @@ class KeyDecoder {
   void pushCode(unsigned char code);
   void pushScanCode(unsigned char scanCode);
 
-  Source source_;
   bool utf8_;
   State state_ = State::kGround;
   // The parameter and intermediate bytes of the sequence in progress.
   std::string sequence_;
   bool sequenceSpoilt_ = false;
-  char32_t codePoint_ = 0;
-  int utf8Missing_ = 0;
-  int utf8Length_ = 0;
+  // The typed UTF-8 character in progress.
+  Utf8Decoder utf8Character_;
   // The last byte was a carriage return, so a line feed right after it is part of that Enter.
   bool afterCarriageReturn_ = false;
   std::deque<Key> keys_;

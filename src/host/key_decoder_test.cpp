@@ -168,7 +168,7 @@ TEST(KeyDecoder, Utf8GlyphsOfControlCodesAreCharactersWithoutACodeNotControlKeys
 }
 
 TEST(KeyDecoder, HighBytesOutsideAUtf8LocaleAreCharactersWithoutACode) {
-  KeyDecoder decoder(KeyDecoder::Source::kTerminal, false);
+  KeyDecoder decoder(false);
   EXPECT_EQ(decode(decoder, "\xE9x"), (std::vector<Key>{kNoCode, typedKey('x')}));
   EXPECT_EQ(decoder.takeRefused(), 0);
 }
@@ -225,7 +225,7 @@ TEST(KeyDecoder, BracketedPasteIsOneKey) {
       {"empty", "", {"", false, false}},
   };
   for (const Case& c : cases) {
-    KeyDecoder whole(KeyDecoder::Source::kTerminal, true, 26);
+    KeyDecoder whole(true, 26);
     EXPECT_EQ(decode(whole, kStart + c.pasted + kEnd + "k"),
               (std::vector<Key>{Key::paste(c.paste), typedKey('k')}))
         << c.name;
@@ -251,7 +251,7 @@ TEST(KeyDecoder, PasteWhoseEndNeverComesEndsAtTheTimeout) {
 }
 
 TEST(KeyDecoder, SuspendCharacterIsNoKey) {
-  KeyDecoder decoder(KeyDecoder::Source::kTerminal, true, 26);
+  KeyDecoder decoder(true, 26);
   EXPECT_EQ(decode(decoder, "a\x1a"), std::vector<Key>{typedKey('a')});
   EXPECT_TRUE(decoder.takeSuspend());
   EXPECT_FALSE(decoder.takeSuspend());
@@ -262,18 +262,9 @@ TEST(KeyDecoder, SuspendCharacterIsNoKey) {
             std::vector<Key>{typedKey('b')});
   EXPECT_TRUE(decoder.takeSuspend());
   // A terminal set to another suspend character, or none: byte 26 is a key like Control-A.
-  KeyDecoder other(KeyDecoder::Source::kTerminal, true, 25);
+  KeyDecoder other(true, 25);
   EXPECT_EQ(decode(other, "\x1a\x19"), std::vector<Key>{typedKey('\x1a')});
   EXPECT_TRUE(other.takeSuspend());
-}
-
-TEST(KeyDecoder, RawBytesAreKeysAsTheyStand) {
-  KeyDecoder decoder(KeyDecoder::Source::kRawBytes);
-  EXPECT_EQ(decode(decoder, "B0\n\x1b[A\xC4\x7f\r\n"),
-            (std::vector<Key>{typedKey('B'), typedKey('0'), typedKey('\r'), typedKey('\x1b'),
-                              typedKey('['), typedKey('A'), typedKey('\xC4'), typedKey('\x7f'),
-                              typedKey('\r')}));
-  EXPECT_FALSE(decoder.awaitingMore());
 }
 
 TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {

@@ -146,7 +146,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
       drawsScreen_ ? TerminalRenderer::restoreSequence() + std::string(kFreshLine) : std::string(),
       drawsScreen_);
   // After the session: the terminal's suspend character is one of the modes it saved.
-  decoder_ = KeyDecoder(KeyDecoder::Source::kTerminal, traits_.utf8, session_->suspendCharacter());
+  decoder_ = KeyDecoder(traits_.utf8, session_->suspendCharacter());
 }
 
 PosixHost::~PosixHost() {

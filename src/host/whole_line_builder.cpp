@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/code_page_437.h"
+#include "host/utf8_decoder.h"
 
 namespace tavrin {
 namespace {
@@ -13,48 +14,33 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kDelete = 127;
 constexpr unsigned char kUnknown = '?';
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 WholeLineBuilder::Step WholeLineBuilder::feed(unsigned char byte) {
-  if (missing_ > 0) {
-    if (isContinuation(byte)) {
-      codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-      if (--missing_ > 0) return Step::kMore;
-      // The glyphs of the control codes (a line feed's, a byte 26's) and overlong forms of ASCII
-      // would put control bytes into the line: they are unknown like the glyphs the code page
-      // lacks.
-      const std::optional<unsigned char> code = codeOfGlyph(codePoint_);
-      const bool usable = code && *code >= 32 && *code != kDelete && codePoint_ >= 0x80;
+  if (character_.inCharacter()) {
+    const Utf8Decoder::Step step = character_.next(byte);
+    if (step == Utf8Decoder::Step::kMore) return Step::kMore;
+    if (step == Utf8Decoder::Step::kCharacter) {
+      // The glyphs of the control codes (a line feed's, a byte 26's) would put control bytes
+      // into the line: they are unknown like the glyphs the code page lacks.
+      const std::optional<unsigned char> code = codeOfGlyph(character_.codePoint());
+      const bool usable = code && *code >= 32 && *code != kDelete;
       return add(usable ? *code : kUnknown, true);
     }
+    if (step == Utf8Decoder::Step::kInvalid) return add(kUnknown, true);
     // The character broke off: it counts as one unknown, and this byte starts afresh.
-    missing_ = 0;
-    if (Step step = add(kUnknown, true); step == Step::kTooLong) return step;
+    if (Step broken = add(kUnknown, true); broken == Step::kTooLong) return broken;
   }
   if (byte == kLineFeed) return Step::kEnded;
   if (byte == kCarriageReturn) return Step::kCarriageReturn;
   if ((byte < 32 && byte != kTab) || byte == kDelete) return add(byte, false);
   if (!utf8_ || byte < 0x80) return add(byte, true);
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    codePoint_ = byte & 0x1F;
-    missing_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    codePoint_ = byte & 0x0F;
-    missing_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    codePoint_ = byte & 0x07;
-    missing_ = 3;
-  } else {
-    return add(kUnknown, true);
-  }
-  return Step::kMore;
+  return character_.begin(byte) ? Step::kMore : add(kUnknown, true);
 }
 
 std::string WholeLineBuilder::take() {
-  if (missing_ > 0) {
-    missing_ = 0;
+  if (character_.inCharacter()) {
+    character_.abandon();
     if (characters_ < longest_) text_ += static_cast<char>(kUnknown);
   }
   return text_;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host/utf8_decoder.h"
+
 namespace tavrin {
 
 // Builds one line read whole from its input bytes, fed one at a time so that the reader takes
@@ -35,8 +37,7 @@ class WholeLineBuilder {
   std::size_t longest_;
   std::string text_;
   std::size_t characters_ = 0;
-  char32_t codePoint_ = 0;
-  int missing_ = 0;  // continuation bytes the UTF-8 character in progress still needs
+  Utf8Decoder character_;  // the UTF-8 character in progress
 };
 
 }  // namespace tavrin
