@@ -95,9 +95,10 @@ class PosixHost final : public Host {
   // After a carriage return: takes a line feed right after it, and leaves any other byte for
   // the next reader where the input can be rewound.
   void takeLineFeedAfterReturn();
-  // Writes transcript text: at once to a terminal, which someone watches; otherwise kept back
-  // until the end of the run, a line read, or kHeldTextLimit bytes, so that a daily run into a
-  // file or a pipe writes its text in one piece.
+  // Writes transcript text: at once to a terminal, which someone watches; otherwise through a
+  // buffer of kHeldTextLimit bytes that is written when full, before a line is read and at the
+  // end, so a long listing reaches a file or a pipe as its rows become final, in bounded memory,
+  // and a daily run's page still goes out in one write.
   void writeText(std::string_view text);
   // Writes the text kept back.
   void releaseText();
