@@ -59,6 +59,8 @@ class PosixHost final : public Host {
   bool readsWholeLines() override;
   WholeLine readWholeLine(std::string& line) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  HostStatus listNamesLike(const std::string& path, std::string_view name,
+                           std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
   HostStatus openForReplacing(const std::string& path,
