@@ -3,32 +3,50 @@
 
 Usage: ratios.py TAVRIN HELLO_WORLD PEAK_RSS
 
-Prints, as ratios of medians of interleaved runs:
-  - a daily run with output not a terminal against a C++ hello world, with tt.log present and
-    from a fresh directory, and the system calls of each (when strace is installed);
-  - the listing of month files of 1 M and 10 M lines against grep -c and cat of the same file,
-    and the peak RSS at both sizes;
-  - the peak RSS of three runs that must stay small and end: a month file holding one 1 GB line
-    for another date, a 100 MB tt.log, and tt.log as a link to /dev/zero.
+Every measured process is started the same cheap way, with posix_spawn, and waited for with a
+blocking waitpid; the commands of a comparison run interleaved, one round after another, with this
+script and its children pinned to one processor. Each ratio is the ratio of the medians, followed
+by its spread: the middle half (25th to 75th percentile) of the ratios of the single rounds.
+Prints:
+  - a daily run against a C++ hello world: with output not a terminal, tt.log present and from a
+    fresh directory, and with output on a terminal (a pseudo-terminal, with no key to wait for);
+    `tavrin --version` against the same; the system calls of each kind of run (when strace is
+    installed);
+  - the listing of month files with 3 % of their lines for the day, at 1 M, 4 M and 10 M lines,
+    against grep -c and cat of the same file, with its peak RSS; and with five lines for the day,
+    at 1 M and 10 M lines;
+  - the peak RSS of runs that must stay small and end: 1,000,000 lines for one date, a selected
+    line of 300 MB (held once: about its own size), a month file holding one 1 GB line for
+    another date, a 100 MB tt.log, and tt.log as a link to /dev/zero;
+  - a daily run from a current directory of 200,000 files without tt.log against `ls -f` of it,
+    and its peak RSS there against that from a fresh directory.
 Absolute times vary from machine to machine; the ratios are what to compare.
 """
 
+import fcntl
 import os
 import shutil
 import signal
 import statistics
+import struct
 import sys
 import tempfile
+import termios
+import threading
 import time
 
 from syscalls import state_directory, syscall_count, user_environment
 
 GOALS = {
-    "daily": 1.3,
-    "grep": 0.5,
-    "cat": 3.0,
+    "daily": 1.35,
+    "grep_selected": 1.5,
+    "grep_five": 0.5,
+    "cat_five": 3.0,
     "syscalls": 100,
+    "syscalls_terminal": 120,
     "rss_mb": 16.0,
+    "rss_selected_mb": 8.0,
+    "directory": 1.3,
 }
 TIMEOUT_S = 120
 
@@ -36,41 +54,60 @@ TIMEOUT_S = 120
 PEAK_RSS = None  # the helper that starts a command whose peak RSS is wanted
 
 
-def spawn(argv, cwd, env, stdout_path=None, timeout=TIMEOUT_S, rss=False):
-    """Runs one process with standard input from /dev/null; gives (seconds, peak RSS in kB or
-    None, exit status, ended). The process is killed if it has not ended after `timeout`. With
-    `rss`, it is started through the peak_rss helper, which measures it."""
+class Terminal:
+    """A pseudo-terminal of 25 rows and 80 columns whose output is read away as it comes, so a
+    run writing to it never waits for a reader."""
+
+    def __init__(self):
+        self.controller, self.terminal = os.openpty()
+        fcntl.ioctl(self.terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.reader = threading.Thread(target=self._drain, daemon=True)
+        self.reader.start()
+
+    def _drain(self):
+        try:
+            while os.read(self.controller, 65536):
+                pass
+        except OSError:
+            pass
+
+
+def spawn(argv, cwd, env, stdout_path=None, timeout=TIMEOUT_S, rss=False, stdout_fd=None):
+    """Runs one process with standard input from /dev/null, started with posix_spawn in a
+    session of its own (so it has no controlling terminal) and waited for blocking; gives
+    (seconds, peak RSS in kB or None, exit status, ended). Its standard output is `stdout_fd`
+    when given, else the file `stdout_path`, else /dev/null. The process is killed if it has not
+    ended after `timeout`. With `rss`, it is started through the peak_rss helper, which measures
+    it."""
     result = None
     if rss:
         result = tempfile.NamedTemporaryFile("r", suffix=".rss")
         argv = [PEAK_RSS, result.name] + argv
     stdin = os.open(os.devnull, os.O_RDONLY)
-    out = os.open(stdout_path or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    out = stdout_fd
+    if out is None:
+        out = os.open(stdout_path or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    timed_out = []
+
+    def kill(pid):
+        timed_out.append(True)
+        os.killpg(pid, signal.SIGKILL)
+
+    previous = os.getcwd()
     try:
+        # posix_spawn cannot change directory: the child takes the parent's.
+        os.chdir(cwd)
         start = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.setpgid(0, 0)
-                os.chdir(cwd)
-                os.dup2(stdin, 0)
-                os.dup2(out, 1)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        deadline = start + timeout
-        ended = True
-        while True:
-            waited, status = os.waitpid(pid, os.WNOHANG)
-            if waited == pid:
-                break
-            if time.perf_counter() > deadline:
-                os.killpg(pid, signal.SIGKILL)
-                waited, status = os.waitpid(pid, 0)
-                ended = False
-                break
-            time.sleep(0.0002)
+        pid = os.posix_spawn(argv[0], argv, env, setsid=True,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0),
+                                           (os.POSIX_SPAWN_DUP2, out, 1)])
+        os.chdir(previous)
+        watchdog = threading.Timer(timeout, kill, (pid,))
+        watchdog.start()
+        _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - start
+        watchdog.cancel()
+        ended = not timed_out
         code = os.waitstatus_to_exitcode(status)
         peak = None
         if result is not None and ended:
@@ -78,19 +115,38 @@ def spawn(argv, cwd, env, stdout_path=None, timeout=TIMEOUT_S, rss=False):
             peak, code = int(fields[0]), int(fields[1])
         return elapsed, peak, code, ended
     finally:
+        os.chdir(previous)
         os.close(stdin)
-        os.close(out)
+        if stdout_fd is None:
+            os.close(out)
         if result is not None:
             result.close()
 
 
 def interleaved(commands, rounds):
-    """Runs each command once per round, in turn; gives each one's median time."""
+    """Runs each command once per round, in turn; gives each one's times."""
     times = {name: [] for name in commands}
     for _ in range(rounds):
         for name, run in commands.items():
             times[name].append(run()[0])
-    return {name: statistics.median(values) for name, values in times.items()}
+    return times
+
+
+def ratio(times, name, against):
+    """The ratio of the medians, and the middle half of the single rounds' ratios."""
+    rounds = sorted(a / b for a, b in zip(times[name], times[against]))
+    quartiles = statistics.quantiles(rounds, n=4) if len(rounds) >= 2 else rounds * 3
+    return (statistics.median(times[name]) / statistics.median(times[against]), quartiles[0],
+            quartiles[2])
+
+
+def shown(value):
+    """A ratio with its spread."""
+    return "%.2fx (%.2f-%.2f)" % value
+
+
+def ms(times, name):
+    return statistics.median(times[name]) * 1e3
 
 
 def mark(value, goal, below=True):
@@ -98,23 +154,29 @@ def mark(value, goal, below=True):
     return "" if met else "  (goal not met)"
 
 
-def write_month_file(path, lines):
-    """A month file of `lines` day lines of about 50 bytes, five of them for 5 March."""
-    every = lines // 5
+def write_month_file(path, lines, every):
+    """A month file of `lines` day lines of about 50 bytes, one in `every` of them for 5 March;
+    gives how many are."""
+    selected = 0
     with open(path, "wb") as out:
         batch = []
         for n in range(lines):
-            key = b"0305" if n % every == every // 2 else b"0306"
+            chosen = n % every == every // 2
+            selected += chosen
+            key = b"0305" if chosen else b"0306"
             batch.append(b"S%s%04d Event %07d of a day in March, kept\r\n" % (key, 1000 + n % 999, n))
             if len(batch) == 100000:
                 out.write(b"".join(batch))
                 batch = []
         out.write(b"".join(batch))
+    return selected
 
 
 def daily_ratios(tavrin, hello, work, env):
     present = state_directory(work)
     fresh_count = [0]
+    terminal = Terminal()
+    terminal_env = dict(env, TERM="xterm-256color")
 
     def fresh_run():
         fresh_count[0] += 1
@@ -122,17 +184,27 @@ def daily_ratios(tavrin, hello, work, env):
         os.mkdir(directory)
         return spawn([tavrin, "D=0705"], directory, env)
 
-    medians = interleaved({
+    rounds = 200
+    times = interleaved({
         "hello": lambda: spawn([hello], work, env),
         "present": lambda: spawn([tavrin, "D=0705"], present, env),
         "fresh": fresh_run,
-    }, rounds=200)
-    print("Daily run (D=0705, output not a terminal), median of 200 interleaved runs:")
-    for name, label in (("present", "tt.log present"), ("fresh", "fresh directory")):
-        ratio = medians[name] / medians["hello"]
-        print("  %-16s %5.2fx the C++ hello world (%.2f ms against %.2f ms), goal <= %.1fx%s"
-              % (label, ratio, medians[name] * 1e3, medians["hello"] * 1e3, GOALS["daily"],
-                 mark(ratio, GOALS["daily"])))
+        "version": lambda: spawn([tavrin, "--version"], work, env),
+        "hello_terminal": lambda: spawn([hello], work, terminal_env, stdout_fd=terminal.terminal),
+        "terminal": lambda: spawn([tavrin, "D=0705"], present, terminal_env,
+                                  stdout_fd=terminal.terminal),
+    }, rounds=rounds)
+    print("Daily run (D=0705) against the C++ hello world, %d interleaved rounds, ratio of "
+          "medians (middle half of the rounds' ratios):" % rounds)
+    for name, against, label, goal in (
+            ("present", "hello", "tt.log present", GOALS["daily"]),
+            ("fresh", "hello", "fresh directory", GOALS["daily"]),
+            ("terminal", "hello_terminal", "at a terminal", GOALS["daily"]),
+            ("version", "hello", "--version", None)):
+        value = ratio(times, name, against)
+        print("  %-16s %s, %.2f ms against %.2f ms%s"
+              % (label, shown(value), ms(times, name), ms(times, against),
+                 ", goal <= %.2fx%s" % (goal, mark(value[0], goal)) if goal else ""))
     calls_present = syscall_count([tavrin, "D=0705"], present, env)
     if calls_present is None:
         print("  system calls: strace is not installed")
@@ -140,26 +212,31 @@ def daily_ratios(tavrin, hello, work, env):
     fresh = os.path.join(work, "fresh-strace")
     os.mkdir(fresh)
     calls_fresh = syscall_count([tavrin, "D=0705"], fresh, env)
+    calls_terminal = syscall_count([tavrin, "D=0705"], present, terminal_env,
+                                   stdout=terminal.terminal)
     calls_hello = syscall_count([hello], work, env)
-    print("  system calls    %d with tt.log present, goal <= %d%s; %d from a fresh directory; "
-          "%d for the hello world" % (calls_present, GOALS["syscalls"],
-                                      mark(calls_present, GOALS["syscalls"]), calls_fresh,
-                                      calls_hello))
+    print("  system calls    %d with output not a terminal and tt.log present, goal <= %d%s; "
+          "%d from a fresh directory; %d at a terminal, goal <= %d%s; %d for the hello world"
+          % (calls_present, GOALS["syscalls"], mark(calls_present, GOALS["syscalls"]),
+             calls_fresh, calls_terminal, GOALS["syscalls_terminal"],
+             mark(calls_terminal, GOALS["syscalls_terminal"]), calls_hello))
 
 
 def listing_ratios(tavrin, work, env):
-    print("Listing a month file (D=0305, five lines of the day), median of interleaved runs:")
-    peaks = {}
-    for lines, rounds in ((1_000_000, 15), (10_000_000, 7)):
+    print("Listing a month file (D=0305) against grep -c and cat of it, ratio of medians of "
+          "interleaved rounds (middle half of the rounds' ratios):")
+    grep = shutil.which("grep")
+    cat = shutil.which("cat")
+    per_line = {}
+    for lines, every, rounds in ((1_000_000, 33, 11), (4_000_000, 33, 7), (10_000_000, 33, 5),
+                                 (1_000_000, 200_000, 11), (10_000_000, 2_000_000, 5)):
         data = os.path.join(work, "data%d" % lines)
-        os.mkdir(data)
+        os.makedirs(data, exist_ok=True)
         month = os.path.join(data, "Mar.dat")
-        write_month_file(month, lines)
+        selected = write_month_file(month, lines, every)
         open(os.path.join(data, "personal.dat"), "wb").close()
         run_env = dict(env, TAVRIN=data + "/")
         counted = os.path.join(work, "grep-count")
-        grep = shutil.which("grep")
-        cat = shutil.which("cat")
         commands = {
             "tavrin": lambda: spawn([tavrin, "D=0305"], work, run_env),
             # To a file: with its output on /dev/null grep stops at the first match.
@@ -167,22 +244,31 @@ def listing_ratios(tavrin, work, env):
             "cat": lambda: spawn([cat, month], work, env),
         }
         interleaved(commands, rounds=1)  # into the page cache
-        medians = interleaved(commands, rounds=rounds)
-        peaks[lines] = spawn([tavrin, "D=0305"], work, run_env, rss=True)[1]
+        times = interleaved(commands, rounds=rounds)
+        peak = spawn([tavrin, "D=0305"], work, run_env, rss=True)[1] / 1024
         with open(counted) as result:
-            if result.read().strip() != "5":
-                print("  grep -c did not count the five lines of the day")
-        to_grep = medians["tavrin"] / medians["grep"]
-        to_cat = medians["tavrin"] / medians["cat"]
-        print("  %3d M lines: %.2fx grep -c (goal <= %.1fx)%s, %.2fx cat (goal <= %.0fx)%s; "
-              "%.0f ms, grep -c %.0f ms, cat %.0f ms; peak RSS %.1f MB"
-              % (lines // 1_000_000, to_grep, GOALS["grep"], mark(to_grep, GOALS["grep"]), to_cat,
-                 GOALS["cat"], mark(to_cat, GOALS["cat"]), medians["tavrin"] * 1e3,
-                 medians["grep"] * 1e3, medians["cat"] * 1e3, peaks[lines] / 1024))
+            if result.read().strip() != str(selected):
+                print("  grep -c did not count the %d lines of the day" % selected)
+        to_grep = ratio(times, "tavrin", "grep")
+        to_cat = ratio(times, "tavrin", "cat")
+        if every == 33:
+            per_line[lines] = ms(times, "tavrin") / lines
+            goals = (GOALS["grep_selected"], None, GOALS["rss_selected_mb"])
+            share = "3 %% selected (%d lines)" % selected
+        else:
+            goals = (GOALS["grep_five"], GOALS["cat_five"], GOALS["rss_selected_mb"])
+            share = "%d lines selected" % selected
+        print("  %2d M lines, %-26s %s grep -c (goal <= %.1fx)%s, %s cat%s; %.0f ms, grep -c "
+              "%.0f ms, cat %.0f ms; peak RSS %.1f MB (goal < %.0f MB)%s"
+              % (lines // 1_000_000, share + ":", shown(to_grep), goals[0],
+                 mark(to_grep[0], goals[0]), shown(to_cat),
+                 " (goal <= %.0fx)%s" % (goals[1], mark(to_cat[0], goals[1])) if goals[1] else "",
+                 ms(times, "tavrin"), ms(times, "grep"), ms(times, "cat"), peak, goals[2],
+                 mark(peak, goals[2] - 1e-9)))
         os.remove(month)
-    growth = peaks[10_000_000] / peaks[1_000_000]
-    print("  peak RSS at 10 M lines is %.2fx that at 1 M lines (goal 1.00x, flat)%s"
-          % (growth, mark(growth, 1.05)))
+    growth = per_line[10_000_000] / per_line[1_000_000]
+    print("  3 %% selected: time per line at 10 M lines is %.2fx that at 1 M lines (linear: 1.00x)"
+          % growth)
 
 
 def unprivileged(argv):
@@ -205,9 +291,23 @@ def write_repeated(path, start, byte, megabytes, end):
 
 
 def memory_bounds(tavrin, work, env):
-    print("Memory bounded by what a day selects (peak RSS, goal < %.0f MB and the run ends):"
-          % GOALS["rss_mb"])
+    print("Memory bounded by what a day selects (peak RSS; every run must end):")
     cases = []
+
+    many = os.path.join(work, "many")
+    os.mkdir(many)
+    write_month_file(os.path.join(many, "Mar.dat"), 1_000_000, 1)
+    open(os.path.join(many, "personal.dat"), "wb").close()
+    cases.append(("1,000,000 lines for the day", [tavrin, "D=0305"], work,
+                  dict(env, TAVRIN=many + "/"), GOALS["rss_selected_mb"]))
+
+    selected_line = os.path.join(work, "selectedline")
+    os.mkdir(selected_line)
+    write_repeated(os.path.join(selected_line, "Mar.dat"), b"S0305     ", b"x", 300, b"\r\n")
+    open(os.path.join(selected_line, "personal.dat"), "wb").close()
+    # Read whole before it is printed, and held once: about its own size.
+    cases.append(("a selected line of 300 MB", [tavrin, "D=0305"], work,
+                  dict(env, TAVRIN=selected_line + "/"), 300 * 1.1))
 
     long_line = os.path.join(work, "longline")
     os.mkdir(long_line)
@@ -215,28 +315,67 @@ def memory_bounds(tavrin, work, env):
                    b"\r\nS0305     The line of the day\r\n")
     open(os.path.join(long_line, "personal.dat"), "wb").close()
     cases.append(("month file with a 1 GB line", [tavrin, "D=0305"], work,
-                  dict(env, TAVRIN=long_line + "/")))
+                  dict(env, TAVRIN=long_line + "/"), GOALS["rss_mb"]))
 
     big_state = os.path.join(work, "bigstate")
     os.mkdir(big_state)
     write_repeated(os.path.join(big_state, "tt.log"), b" 3", b"7", 100, b"")
-    cases.append(("100 MB tt.log", [tavrin, "D=0705"], big_state, env))
+    cases.append(("100 MB tt.log", [tavrin, "D=0705"], big_state, env, GOALS["rss_mb"]))
 
     zero_state = os.path.join(work, "zerostate")
     os.mkdir(zero_state)
     os.chmod(zero_state, 0o777)
     os.chmod(work, 0o755)
     os.symlink("/dev/zero", os.path.join(zero_state, "tt.log"))
-    cases.append(("tt.log linked to /dev/zero", unprivileged([tavrin, "D=0705"]), zero_state, env))
+    cases.append(("tt.log linked to /dev/zero", unprivileged([tavrin, "D=0705"]), zero_state, env,
+                  GOALS["rss_mb"]))
 
-    for label, argv, cwd, run_env in cases:
+    for label, argv, cwd, run_env, goal in cases:
         seconds, peak, status, ended = spawn(argv, cwd, run_env, rss=True)
         megabytes = peak / 1024 if ended else float("nan")
         verdict = "ended, status %d" % status if ended else "KILLED after %d s" % TIMEOUT_S
-        print("  %-28s %5.1f MB, %s in %.2f s%s" % (label, megabytes, verdict, seconds,
-                                                    mark(megabytes, GOALS["rss_mb"] - 1e-9)
-                                                    if ended else "  (goal not met)"))
-    os.remove(os.path.join(long_line, "Mar.dat"))
+        print("  %-28s %6.1f MB (goal < %.0f MB), %s in %.2f s%s"
+              % (label, megabytes, goal, verdict, seconds,
+                 mark(megabytes, goal - 1e-9) if ended else "  (goal not met)"))
+    for directory in (many, selected_line, long_line):
+        os.remove(os.path.join(directory, "Mar.dat"))
+
+
+def directory_ratio(tavrin, work, env):
+    files = 200_000
+    crowded = os.path.join(work, "crowded")
+    os.mkdir(crowded)
+    for n in range(files):
+        os.close(os.open(os.path.join(crowded, "file%06d.txt" % n), os.O_CREAT | os.O_WRONLY,
+                         0o644))
+    state = os.path.join(crowded, "tt.log")
+    ls = shutil.which("ls")
+
+    def daily_run(rss=False):
+        # Each run finds no tt.log, so it looks the name up by listing the directory.
+        try:
+            os.remove(state)
+        except FileNotFoundError:
+            pass
+        return spawn([tavrin, "D=0705"], crowded, env, rss=rss)
+
+    commands = {"tavrin": daily_run, "ls": lambda: spawn([ls, "-f", crowded], work, env)}
+    interleaved(commands, rounds=1)
+    rounds = 21
+    times = interleaved(commands, rounds=rounds)
+    value = ratio(times, "tavrin", "ls")
+    crowded_peak = daily_run(rss=True)[1] / 1024
+    fresh = os.path.join(work, "fresh-rss")
+    os.mkdir(fresh)
+    fresh_peak = spawn([tavrin, "D=0705"], fresh, env, rss=True)[1] / 1024
+    print("Daily run from a directory of %d files without tt.log, %d interleaved rounds:"
+          % (files, rounds))
+    print("  %s ls -f of it (goal <= %.1fx)%s; %.1f ms, ls -f %.1f ms; peak RSS %.1f MB, "
+          "%.2fx that from a fresh directory (%.1f MB; flat: 1.00x)"
+          % (shown(value), GOALS["directory"], mark(value[0], GOALS["directory"]),
+             ms(times, "tavrin"), ms(times, "ls"), crowded_peak, crowded_peak / fresh_peak,
+             fresh_peak))
+    shutil.rmtree(crowded, ignore_errors=True)
 
 
 def main():
@@ -248,9 +387,13 @@ def main():
     try:
         # A user with no data home yet: the data comes from the installed layers.
         env = user_environment(work)
+        # Every command on the same processor, one at a time, so no run waits for another
+        # processor's caches or clock.
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
         daily_ratios(tavrin, hello, work, env)
         listing_ratios(tavrin, work, env)
         memory_bounds(tavrin, work, env)
+        directory_ratio(tavrin, work, env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the "bench" preset and runs them: the in-process listing against
-# grep with its peak heap, then bench/ratios.py's whole-process ratios (the daily run against a
-# C++ hello world, the listing of 1 M and 10 M lines against grep -c and cat, peak RSS, and the
-# memory bounds). The ratios need about 2 GB of space in $TMPDIR for a while.
+# grep with its peak heap, then bench/ratios.py's whole-process figures, every process started
+# with posix_spawn and waited for blocking, each ratio with its spread: the daily run against a
+# C++ hello world (tt.log present, from a fresh directory, at a terminal) and the system calls at
+# a terminal and not; the listing with 3 % of its lines selected at 1 M, 4 M and 10 M lines, and
+# with five, against grep -c and cat; peak RSS of the large cases; and a daily run from a
+# directory of 200,000 files against ls -f. The ratios need about 2 GB of space in $TMPDIR for a
+# while.
 # BUILD_DIR names another build directory (configured with TAVRIN_BENCH=ON) instead of the preset's.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

@@ -20,14 +20,16 @@ import tempfile
 GOAL = 100
 
 
-def syscall_count(argv, cwd, env):
-    """The system calls of one run, as strace -f -c counts them; None without strace."""
+def syscall_count(argv, cwd, env, stdout=subprocess.DEVNULL):
+    """The system calls of one run, as strace -f -c counts them; None without strace. The run
+    has a session of its own, so no controlling terminal, and `stdout` as its standard output."""
     strace = shutil.which("strace")
     if strace is None:
         return None
     with tempfile.NamedTemporaryFile("r", suffix=".strace") as counts:
         subprocess.run([strace, "-f", "-c", "-o", counts.name] + argv, cwd=cwd, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False)
+                       stdin=subprocess.DEVNULL, stdout=stdout, start_new_session=True,
+                       check=False)
         for line in counts.read().splitlines():
             fields = line.split()
             if fields and fields[-1] == "total":

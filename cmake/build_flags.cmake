@@ -62,6 +62,13 @@ if(TAVRIN_HARDEN)
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# No linker options for a quicker start: measured with bench/ratios.py's spawning, none helps.
+# --as-needed links the same executable (it uses every library it names, and libstdc++ brings
+# libm and libgcc_s in anyway), the GNU hash style is the toolchain's default already, and -O1
+# (like packing the relative relocations) changes nothing outside the spread: the program has a
+# few hundred relocations of its own, and the dynamic loader's time goes to libstdc++, which the
+# hello world pays as well.
+
 # tavrin_mark_control_flow_protection(TARGET): marks an executable as built for control-flow
 # protection (IBT and shadow stack). Every object of ours is compiled with -fcf-protection, and so
 # is the compiler's runtime, but Debian 12's glibc start files carry no such mark, so the linker

@@ -14,11 +14,28 @@ namespace {
 
 constexpr int kFirstPause = 13;
 constexpr int kSecondPause = 26;
+// The most lines a data file may select for one day.
+constexpr std::size_t kHeldLines = 50;
 
 // The abbreviation of a month number; empty for 0 and for numbers outside the table.
 std::string_view abbreviationOf(const CalendarTables& tables, int month) {
   if (month < 1 || month > 12) return tables.monthAbbrev[0];
   return tables.monthAbbrev[static_cast<std::size_t>(month)];
+}
+
+// Prints one selected line under the running count, after the pause that the count asks for.
+void printCounted(DayListing& listing, const std::string& line) {
+  ++listing.lineCounter;
+  if (listing.lineCounter == kFirstPause || listing.lineCounter == kSecondPause) {
+    listing.screen.pressAnyKey();
+  }
+  printDayLine(listing.screen, line);
+}
+
+// Prints a pass's held lines, under the personal heading when the personal file selected any.
+void printHeld(DayListing& listing, DayFileKind kind, const std::vector<std::string>& held) {
+  if (kind == DayFileKind::kPersonal && !held.empty()) printPersonalHeading(listing.screen);
+  for (const std::string& line : held) printCounted(listing, line);
 }
 
 }  // namespace
@@ -49,28 +66,36 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
   trap.armErrorTrap(
       [&screen, fileName](const FileError&) { reportMissingDataFile(screen, fileName); });
 
-  // Only the selected lines are kept, so a file of any length is read in constant memory. Each
-  // file step runs under the trap just armed, so a failure ends the run with the message.
-  std::vector<std::string> selected;
+  // The selected lines are held until the file is closed, up to the most a file may select for
+  // one day. A file that selects more goes past what the listing promises: from there on, the
+  // held lines and each further one are printed as they come, so memory stays flat in what a day
+  // selects. The count is past the last pause by then, so no pause waits with the file open, and
+  // the screen shows what holding every line would have shown. Each file step runs under the trap
+  // just armed, so a failure ends the run with the message.
+  std::vector<std::string> held;
+  held.reserve(kHeldLines);
+  bool printingAsRead = false;
   // A line for another date is passed over where it lies, never copied; the others are read
-  // into the one string, and only a selected line is copied out of it. So a long file costs no
-  // allocation per line, and a long line for another date no memory.
+  // into the one string, and a selected line is moved out of it, so it is held once however
+  // long it is.
   std::string current;
   const LineKey key = dayLineKey(listing.dateKey);
   files.openDataFile(fileName, FileMode::kReading);
   while (files.readNextLineWithKey(current, key)) {
-    if (selectDayLine(current, listing.dateKey, listing.weekday)) selected.push_back(current);
+    if (!selectDayLine(current, listing.dateKey, listing.weekday)) continue;
+    if (printingAsRead) {
+      printCounted(listing, current);
+    } else if (held.size() < kHeldLines) {
+      held.push_back(std::move(current));
+    } else {
+      printHeld(listing, kind, held);
+      held = {};
+      printingAsRead = true;
+      printCounted(listing, current);
+    }
   }
   files.closeDataFile();
-
-  if (kind == DayFileKind::kPersonal && !selected.empty()) printPersonalHeading(screen);
-  for (const std::string& line : selected) {
-    ++listing.lineCounter;
-    if (listing.lineCounter == kFirstPause || listing.lineCounter == kSecondPause) {
-      screen.pressAnyKey();
-    }
-    printDayLine(screen, line);
-  }
+  if (!printingAsRead) printHeld(listing, kind, held);
 }
 
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,

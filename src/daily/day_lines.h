@@ -15,8 +15,8 @@ namespace tavrin {
 // Lists the day's lines below the header: the month event file's, then the personal file's under
 // its heading, with one count of selected lines across both that pauses before the 13th and the
 // 26th. A file that cannot be opened or read ends the run with its message (endRun throws
-// RunEnded); the trap armed for that stays armed afterwards. Memory grows with the lines selected,
-// never with the size of a file.
+// RunEnded); the trap armed for that stays armed afterwards. Memory holds at most 50 selected
+// lines, whatever the size of a file or the number of lines it selects.
 void showDayLines(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,
                   const CalendarTables& tables, const TodayDate& today, const std::string& dataDir,
                   const std::string& dateKey, const std::optional<DateOverride>& dateOverride);
@@ -45,7 +45,8 @@ struct DayListing {
 
 // One pass over `fileName` with its missing-file report armed. The file is read whole, keeping
 // only the selected lines, and closed before any is printed, so no pause waits with it open; the
-// personal heading comes first when the personal file selected a line.
+// personal heading comes first when the personal file selected a line. A file that selects more
+// than 50 lines has its lines printed from the 51st on as they are read, which shows the same.
 void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind);
 
 // The trap handler of a pass: "Data file: <name> missing." with a line end at the cursor, the

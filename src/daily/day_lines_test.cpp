@@ -1,5 +1,6 @@
 #include "daily/day_lines.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,11 +11,15 @@
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
+#include "daily/day_line.h"
+#include "daily/personal_heading.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
 #include "files/run_failure.h"
+#include "host/text_transcript.h"
 #include "tests/support/fake_run.h"
+#include "tests/support/null_host.h"
 #include "tests/support/screen_match.h"
 
 namespace tavrin {
@@ -255,6 +260,107 @@ TEST_F(ShowDayLinesTest, FilesOfAnyLengthAreShownWhole) {
   std::string text = screenText(screen.image());
   EXPECT_NE(text.find("line 59\n           line 60\n"), std::string::npos) << text;
   EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+// A screen's host that keeps what a viewer sees: every image presented, as a terminal shows it,
+// and the text a transcript writes of it, as output to a file or a pipe gets it. Key waits pass
+// at once; with `keysCanCome` their prompts are shown, as on a terminal.
+class ShownHost final : public testing::NullHost {
+ public:
+  explicit ShownHost(bool keysCanCome) : keysCanCome_(keysCanCome) {}
+
+  struct Shown {
+    std::array<ScreenCell, kScreenRows * kScreenColumns> cells;
+    int cursorRow;
+    int cursorColumn;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> presented;
+  std::string transcript;
+
+  void present(const ScreenImage& image, PresentReason) override {
+    presented.push_back(Shown{image.cells, image.cursorRow, image.cursorColumn});
+    transcript += transcript_.flush(image);
+  }
+  void beforeScreenChange(const ScreenImage& image, ScreenChange change) override {
+    transcript += change == ScreenChange::kScroll ? transcript_.scrolling(image)
+                                                  : transcript_.clearing(image);
+  }
+  bool waitsForKeys() override { return keysCanCome_; }
+
+ private:
+  bool keysCanCome_;
+  TextTranscript transcript_{false};
+};
+
+// The listing as the description orders it, with no regard to memory: every line of a file read
+// and every selected one held until the file is closed, then all printed.
+void listHoldingEverything(DayListing& listing, const std::string& fileName, DayFileKind kind) {
+  std::vector<std::string> selected;
+  listing.files.openDataFile(fileName, FileMode::kReading);
+  while (!listing.files.atEndOfFile()) {
+    std::string line = listing.files.readTextLine();
+    if (selectDayLine(line, listing.dateKey, listing.weekday)) selected.push_back(line);
+  }
+  listing.files.closeDataFile();
+  if (kind == DayFileKind::kPersonal && !selected.empty()) printPersonalHeading(listing.screen);
+  for (const std::string& line : selected) {
+    ++listing.lineCounter;
+    if (listing.lineCounter == 13 || listing.lineCounter == 26) listing.screen.pressAnyKey();
+    printDayLine(listing.screen, line);
+  }
+}
+
+TEST_F(ShowDayLinesTest, MoreThanFiftySelectedLinesShowWhatHoldingThemAllWouldShow) {
+  struct Case {
+    int monthLines;
+    int personalLines;
+  };
+  // Past 50 in the month file, in the personal file (its heading before the first line), in
+  // both, and exactly at the limit.
+  for (const Case& c : {Case{120, 0}, Case{3, 70}, Case{51, 51}, Case{50, 50}}) {
+    // Lines of other dates between the selected ones, some of the selected ones long enough to
+    // wrap, and a year in colour on each.
+    auto fileOf = [](int from, int to, char kind) {
+      std::vector<std::string> lines;
+      for (int n = from; n <= to; ++n) {
+        lines.push_back("S0306     another day");
+        char line[40];
+        std::snprintf(line, sizeof line, "%c0305%04d line %03d", kind, 1900 + n, n);
+        lines.push_back(n % 7 == 0 ? line + std::string(90, '=') : line);
+      }
+      return lines;
+    };
+    writeData("Mar.dat", fileOf(1, c.monthLines, 'S'));
+    writeData("personal.dat", fileOf(c.monthLines + 1, c.monthLines + c.personalLines, 'B'));
+    for (bool terminal : {true, false}) {
+      auto run = [&](auto pass) {
+        ShownHost shown(terminal);
+        ConsoleScreen on(shown);
+        on.setColors(14, 1);
+        on.clearScreen();
+        on.moveCursor(10, 1);
+        DayListing listing{on, files, trap, "0305", 6};
+        pass(listing, kDataDir + "Mar.dat", DayFileKind::kMonthEvents);
+        pass(listing, kDataDir + "personal.dat", DayFileKind::kPersonal);
+        on.finish();
+        return shown;
+      };
+      const ShownHost listed = run(runDayPass);
+      const ShownHost plain = run(listHoldingEverything);
+      const std::string label = std::to_string(c.monthLines) + "+" +
+                                std::to_string(c.personalLines) +
+                                (terminal ? " at a terminal" : " as text");
+      EXPECT_EQ(listed.transcript, plain.transcript) << label;
+      char last[16];
+      std::snprintf(last, sizeof last, "line %03d", c.monthLines + c.personalLines);
+      EXPECT_NE(plain.transcript.find(last), std::string::npos) << label;
+      ASSERT_EQ(listed.presented.size(), plain.presented.size()) << label;
+      for (std::size_t i = 0; i < plain.presented.size(); ++i) {
+        EXPECT_TRUE(listed.presented[i] == plain.presented[i]) << label << ", image " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

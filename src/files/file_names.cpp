@@ -151,10 +151,12 @@ struct Lookup {
   std::string knownMissing = {};
 };
 
-// The listing the run keeps of `directory`; end() when it has none.
-auto knownListing(Lookup& lookup, std::string_view directory) {
-  return std::find_if(lookup.listings.begin(), lookup.listings.end(),
-                      [directory](const auto& known) { return known.first == directory; });
+// The listing the run keeps of `directory` for `part` (letter case aside); end() when it has none.
+auto knownListing(Lookup& lookup, std::string_view directory, std::string_view part) {
+  return std::find_if(
+      lookup.listings.begin(), lookup.listings.end(), [directory, part](const auto& known) {
+        return known.first == directory && sameIgnoringAsciiCase(known.second.part, part);
+      });
 }
 
 bool isKnownToExist(const Lookup& lookup, std::string_view path) {
@@ -165,16 +167,19 @@ void rememberExists(Lookup& lookup, std::string_view path) {
   if (!isKnownToExist(lookup, path)) lookup.found.emplace_back(path);
 }
 
-// Lists `directory` on the first call only and gives the listing's status; `names` points at
-// its names when it is 0. A directory that is missing stays missing for the run (unless the
-// program makes it); another failure is not kept, and is asked again next time.
-HostStatus listOnce(Lookup& lookup, std::string_view directory,
+// Lists the entries of `directory` that `part` names, letter case aside, on the first call for
+// them only, and gives the listing's status; `names` points at the entries when it is 0. Only
+// they are kept, so a large directory costs no memory. A directory that is missing stays missing
+// for the run (unless the program makes it); another failure is not kept, and is asked again next
+// time.
+HostStatus listOnce(Lookup& lookup, std::string_view directory, std::string_view part,
                     const std::vector<std::string>*& names) {
-  auto known = knownListing(lookup, directory);
+  auto known = knownListing(lookup, directory, part);
   if (known == lookup.listings.end()) {
     std::string path(directory);
     DirectoryListing listing;
-    listing.status = lookup.host.listDirectory(path, listing.names);
+    listing.part = part;
+    listing.status = lookup.host.listNamesLike(path, part, listing.names);
     if (listing.status != 0 && listing.status != ENOENT && listing.status != ENOTDIR) {
       return listing.status;
     }
@@ -191,9 +196,7 @@ HostStatus makeDirectory(Lookup& lookup, const std::string& path) {
                                       ? std::string_view(".")
                                       : std::string_view(path).substr(0, slash == 0 ? 1 : slash);
   for (std::string_view stale : {parent, std::string_view(path)}) {
-    if (auto known = knownListing(lookup, stale); known != lookup.listings.end()) {
-      lookup.listings.erase(known);
-    }
+    std::erase_if(lookup.listings, [stale](const auto& known) { return known.first == stale; });
   }
   return lookup.host.makeDirectory(path);
 }
@@ -218,7 +221,7 @@ struct Match {
 Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& exactPath,
                  std::string_view part, bool last) {
   if (isKnownToExist(lookup, exactPath)) return {part};
-  const bool listed = knownListing(lookup, directory) != lookup.listings.end();
+  const bool listed = knownListing(lookup, directory, part) != lookup.listings.end();
   if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
     const HostStatus exact = last && lookup.openExact != nullptr
@@ -232,14 +235,15 @@ Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& 
     if (exact != ENOENT) return {part};
   }
   const std::vector<std::string>* names = nullptr;
-  if (HostStatus status = listOnce(lookup, directory, names)) {
+  if (HostStatus status = listOnce(lookup, directory, part, names)) {
     if (status == ENOENT || status == ENOTDIR) return {std::nullopt, true};
     return {part};
   }
   if (std::find(names->begin(), names->end(), part) != names->end()) return {part};
   std::optional<std::string_view> best;
+  // The listing holds only the entries that differ from `part` in letter case at most.
   for (const std::string& entry : *names) {
-    if (sameIgnoringAsciiCase(entry, part) && (!best || entry < *best)) best = entry;
+    if (!best || entry < *best) best = entry;
   }
   return {best};
 }

@@ -10,8 +10,10 @@
 
 namespace tavrin {
 
-// A directory's names as a run listed them; `status` ENOENT or ENOTDIR when it is missing.
+// The entries of a directory that one part names, letter case aside, as a run listed them;
+// `status` ENOENT or ENOTDIR when the directory is missing.
 struct DirectoryListing {
+  std::string part;
   HostStatus status = 0;
   std::vector<std::string> names;
 };
@@ -24,9 +26,9 @@ struct DirectoryListing {
 // separate parts; "." and ".." mean what they mean on the host. Each part is matched without
 // regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
 // program's spelling. The environment is read through the host on each call. A directory is
-// listed only when the exact spelling finds nothing, and each directory at most once in the life
-// of the object (one run): a listing made before the program created something in that directory
-// is dropped.
+// listed only when the exact spelling finds nothing, keeping only the entries that match, and at
+// most once for each part (letter case aside) in the life of the object (one run): a listing made
+// before the program created something in that directory is dropped.
 class FileNames {
  public:
   explicit FileNames(Host& host);
@@ -52,9 +54,9 @@ class FileNames {
  private:
   Host& host_;
   // What this run has learned of the host's directories, so that nothing is asked twice: the
-  // directories listed so far by host path, and the paths found to exist. A run learns a few
-  // dozen, so they are searched in order, by views into the path being built: a look-up copies
-  // nothing and a new one costs no tree node.
+  // directories listed so far by host path, each for one part, and the paths found to exist. A run
+  // learns a few dozen, so they are searched in order, by views into the path being built: a
+  // look-up copies nothing and a new one costs no tree node.
   std::vector<std::pair<std::string, DirectoryListing>> listings_;
   std::vector<std::string> found_;
 };

@@ -94,7 +94,7 @@ TEST_F(FileNamesTest, AMissingDataDriveFileIsFileNotFoundWhenSomeLayerHasTheDire
   EXPECT_EQ(readFailureInNewRun("c:\\tavrin\\Jan.dat"), FailureKind::kFileNotFound);
 }
 
-TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnce) {
+TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndOnceForEachName) {
   host_.writeFile("share/tavrin/Jan.dat", "");
   host_.writeFile("share/tavrin/personal.dat", "");
   host_.writeFile("share/tavrin/FEB.DAT", "");
@@ -112,8 +112,10 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndAtMostOnc
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Feb.dat"), at("share/tavrin/FEB.DAT"));
     EXPECT_EQ(readFailure("c:\\tavrin\\Mar.dat"), FailureKind::kFileNotFound);
+    EXPECT_EQ(readFailure("c:\\tavrin\\MAR.DAT"), FailureKind::kFileNotFound);
   }
-  EXPECT_EQ(listed("share/tavrin"), 1);
+  // A listing keeps only the entries of one name, so each name not found exactly lists once.
+  EXPECT_EQ(listed("share/tavrin"), 2);
   EXPECT_EQ(listed("home/.local/share"), 1);
 }
 
@@ -178,7 +180,7 @@ TEST_F(FileNamesTest, AFileWhereADirectoryShouldBeIsPathNotFoundByItsLookUpAlone
 }
 
 // What a run found it keeps: a name met again costs no look-up, and a directory on the way that
-// a listing of its parent shows is taken from there.
+// a listing of its parent made for that name shows is taken from there.
 TEST_F(FileNamesTest, ARunLooksUpWhatItFoundOnlyOnce) {
   host_.writeFile("cwd/Dir/a.dat", "");
   host_.writeFile("cwd/Other/b.dat", "");
@@ -187,8 +189,11 @@ TEST_F(FileNamesTest, ARunLooksUpWhatItFoundOnlyOnce) {
   EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/Dir/a.dat"), 1);
   EXPECT_EQ(readFailure("missing.dat"), FailureKind::kFileNotFound);
   EXPECT_EQ(logged(host_.directoriesListed, "cwd"), 1);
-  EXPECT_EQ(names_.pathForReading("Other\\b.dat"), at("cwd/Other/b.dat"));
-  EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/Other"), 0);
+  EXPECT_EQ(names_.pathForReading("other\\b.dat"), at("cwd/Other/b.dat"));
+  EXPECT_EQ(logged(host_.directoriesListed, "cwd"), 2);
+  EXPECT_EQ(names_.pathForReading("OTHER\\b.dat"), at("cwd/Other/b.dat"));
+  EXPECT_EQ(logged(host_.pathsLookedUp, "cwd/OTHER"), 0);
+  EXPECT_EQ(logged(host_.directoriesListed, "cwd"), 2);
 }
 
 TEST_F(FileNamesTest, ADirectoryTakenFromAListingIsStillMatchedExactlyFirst) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ascii_text.h"
 #include "host/key.h"
 
 namespace tavrin {
@@ -186,6 +187,16 @@ class Host {
   virtual HostStatus lookUpPath(const std::string& path, bool& isDirectory) = 0;
   // The names in a directory, without "." and "..".
   virtual HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // The names in a directory that equal `name` without regard to ASCII letter case; the others
+  // are passed over as they are read, never kept, so a large directory costs no memory. Status as
+  // listDirectory.
+  virtual HostStatus listNamesLike(const std::string& path, std::string_view name,
+                                   std::vector<std::string>& names) {
+    const HostStatus status = listDirectory(path, names);
+    std::erase_if(names,
+                  [name](const std::string& entry) { return !sameIgnoringAsciiCase(entry, name); });
+    return status;
+  }
   // Creates one directory (its parent must exist); EEXIST when it is there already.
   virtual HostStatus makeDirectory(const std::string& path) = 0;
   // Opens an existing regular file for reading from its first byte.

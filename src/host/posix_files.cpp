@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/ascii_text.h"
+
 namespace tavrin::posix_files {
 namespace {
 
@@ -519,10 +521,13 @@ HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
   return 0;
 }
 
-HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
-  // Read with getdents64 straight into one buffer: opendir would add a stat, and every run lists
-  // a few directories while it looks its names up.
+namespace {
+
+// Hands `take` each name in a directory but "." and "..", read with getdents64 straight into one
+// buffer: opendir would add a stat, and every run lists a few directories while it looks its
+// names up. A name lives only as long as the call.
+template <typename TakeName>
+HostStatus forEachEntry(const std::string& path, TakeName take) {
   const int fd =
       retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return errno;
@@ -536,10 +541,25 @@ HostStatus listDirectory(const std::string& path, std::vector<std::string>& name
     for (ssize_t offset = 0; offset < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
       const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name != "." && name != "..") take(name);
       offset += entry->d_reclen;
     }
   }
+}
+
+}  // namespace
+
+HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  return forEachEntry(path, [&names](std::string_view name) { names.emplace_back(name); });
+}
+
+HostStatus listNamesLike(const std::string& path, std::string_view name,
+                         std::vector<std::string>& names) {
+  names.clear();
+  return forEachEntry(path, [&](std::string_view entry) {
+    if (sameIgnoringAsciiCase(entry, name)) names.emplace_back(entry);
+  });
 }
 
 HostStatus makeDirectory(const std::string& path) {

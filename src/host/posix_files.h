@@ -21,6 +21,8 @@ HostStatus writeAll(int fd, std::string_view bytes);
 
 HostStatus lookUpPath(const std::string& path, bool& isDirectory);
 HostStatus listDirectory(const std::string& path, std::vector<std::string>& names);
+HostStatus listNamesLike(const std::string& path, std::string_view name,
+                         std::vector<std::string>& names);
 HostStatus makeDirectory(const std::string& path);
 
 // What opening a file for reading saw of it: nothing at all, or the name itself (not a link to

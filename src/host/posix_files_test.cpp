@@ -76,6 +76,24 @@ TEST_F(PosixFilesTest, ListsNamesWithoutDotEntriesAndReportsErrnos) {
   EXPECT_EQ(posix_files::listDirectory(path("dir/b.dat"), names), ENOTDIR);
 }
 
+TEST_F(PosixFilesTest, ListsOnlyTheNamesThatDifferInLetterCase) {
+  // More entries than one read of the directory brings, the matching ones among them.
+  for (int n = 0; n < 3000; ++n) scratch_.writeFile("dir/entry" + std::to_string(n), "");
+  for (const char* name : {"tt.log", "TT.LOG", "Tt.Log", "tt.log2", "tt.lo"}) {
+    scratch_.writeFile(std::string("dir/") + name, "");
+  }
+  std::vector<std::string> names;
+  EXPECT_EQ(posix_files::listNamesLike(path("dir"), "tT.lOg", names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TT.LOG", "Tt.Log", "tt.log"}));
+  EXPECT_EQ(posix_files::listNamesLike(path("dir"), "ENTRY2999", names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"entry2999"}));
+  EXPECT_EQ(posix_files::listNamesLike(path("dir"), "none", names), 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(posix_files::listNamesLike(path("missing"), "tt.log", names), ENOENT);
+  EXPECT_EQ(posix_files::listNamesLike(path("dir/tt.log"), "tt.log", names), ENOTDIR);
+}
+
 TEST_F(PosixFilesTest, MakesOneDirectoryAtATime) {
   EXPECT_EQ(posix_files::makeDirectory(path("new")), 0);
   EXPECT_TRUE(fs::is_directory(scratch_.root() / "new"));

@@ -360,6 +360,12 @@ HostStatus PosixHost::listDirectory(const std::string& path, std::vector<std::st
   return posix_files::listDirectory(path, names);
 }
 
+HostStatus PosixHost::listNamesLike(const std::string& path, std::string_view name,
+                                    std::vector<std::string>& names) {
+  allowSignalKeys();
+  return posix_files::listNamesLike(path, name, names);
+}
+
 HostStatus PosixHost::makeDirectory(const std::string& path) {
   allowSignalKeys();
   return posix_files::makeDirectory(path);

@@ -59,6 +59,8 @@ class PosixHost final : public Host {
   bool readsWholeLines() override;
   WholeLine readWholeLine(std::string& line) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  HostStatus listNamesLike(const std::string& path, std::string_view name,
+                           std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;
   HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream) override;
   HostStatus openForReplacing(const std::string& path,
@@ -95,9 +97,10 @@ class PosixHost final : public Host {
   // After a carriage return: takes a line feed right after it, and leaves any other byte for
   // the next reader where the input can be rewound.
   void takeLineFeedAfterReturn();
-  // Writes transcript text: at once to a terminal, which someone watches; otherwise kept back
-  // until the end of the run, a line read, or kHeldTextLimit bytes, so that a daily run into a
-  // file or a pipe writes its text in one piece.
+  // Writes transcript text: at once to a terminal, which someone watches; otherwise through a
+  // buffer of kHeldTextLimit bytes that is written when full, before a line is read and at the
+  // end, so a long listing reaches a file or a pipe as its rows become final, in bounded memory,
+  // and a daily run's page still goes out in one write.
   void writeText(std::string_view text);
   // Writes the text kept back.
   void releaseText();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -230,6 +231,59 @@ TEST(PosixHost, TheTextIntoAPipeComesInOnePieceOnceNobodyCanWaitForIt) {
       EXPECT_EQ(got, "page\n\nlist\n");
     }
   }
+}
+
+TEST(PosixHost, RowsReachAPipeInOrderWhileTheRunGoesOn) {
+  // A listing longer than what the transcript may keep back: its rows leave as they scroll off,
+  // and a reader has the first of them while the run still waits for its go.
+  constexpr int kRows = 3000;
+  auto rowText = [](int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "row %04d ", n);
+    return text + std::string(70, '-');
+  };
+  std::string expected;
+  for (int n = 1; n <= kRows; ++n) expected += rowText(n) + "\n";
+  int go[2];
+  int output[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::string beforeTheGo;
+  std::string got;
+  const int status = runHostInChild(
+      {go[0], output[1], {go[1], output[0]}},
+      [&](PosixHost& host) {
+        for (int n = 1; n <= kRows; ++n) {
+          host.beforeScreenChange(imageWith(rowText(n)), ScreenChange::kScroll);
+        }
+        char byte = 0;
+        if (read(STDIN_FILENO, &byte, 1) != 1) return 1;
+        return host.finish(0);
+      },
+      [&] {
+        close(output[1]);
+        // Reads until half the rows are in, or nothing more comes for a second; then gives the
+        // go and reads the rest.
+        char text[4096];
+        pollfd readable{output[0], POLLIN, 0};
+        while (got.size() < expected.size() / 2 && poll(&readable, 1, 1000) == 1) {
+          const ssize_t n = read(output[0], text, sizeof text);
+          if (n <= 0) break;
+          got.append(text, static_cast<std::size_t>(n));
+        }
+        beforeTheGo = got;
+        if (write(go[1], "g", 1) != 1) return;
+        for (ssize_t n; (n = read(output[0], text, sizeof text)) > 0;) {
+          got.append(text, static_cast<std::size_t>(n));
+        }
+      });
+  close(go[0]);
+  close(go[1]);
+  close(output[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(beforeTheGo.size(), expected.size() / 2) << "the rows came only at the end";
+  EXPECT_EQ(expected.compare(0, beforeTheGo.size(), beforeTheGo), 0) << "out of order";
+  EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
 }
 
 }  // namespace
