@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<tavrin::ScreenCell> clearedTo;
   auto settle = [&image, &clearedTo] {
     if (!clearedTo) return;
-    tavrin::fillCells(image.cells.data(), image.cells.size(), *clearedTo);
+    std::fill(image.cells.begin(), image.cells.end(), *clearedTo);
     clearedTo.reset();
   };
   // Each frame is checked cell by cell; a bound on them keeps every input quick to run.
