@@ -16,7 +16,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";         // DECTCEM on
 constexpr std::string_view kWrapOn = "\x1b[?7h";              // DECAWM on
 constexpr std::string_view kResetColours = "\x1b[0m";         // SGR 0
 constexpr std::string_view kCursorHome = "\x1b[H";            // CUP 1;1
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";    // CUP home, ED 2
+constexpr std::string_view kEraseLineRight = "\x1b[K";        // EL 0, to the end of the line
+constexpr std::string_view kEraseBelow = "\x1b[J";            // ED 0, to the end of the screen
 constexpr std::string_view kUnderlineCursor = "\x1b[4 q";     // DECSCUSR steady underline
 constexpr std::string_view kBlockCursor = "\x1b[2 q";         // DECSCUSR steady block
 constexpr std::string_view kTerminalsOwnCursor = "\x1b[0 q";  // DECSCUSR the user's default
@@ -29,6 +30,8 @@ constexpr std::array<int, 8> kSgrOffset = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A colour no grid cell has: the terminal's default after a clear.
 constexpr unsigned char kDefaultColour = 255;
+// Another that no cell shows: what the terminal shows there is not known.
+constexpr unsigned char kUnknownColour = 254;
 
 bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
 
@@ -135,25 +138,31 @@ void TerminalRenderer::drawCell(int row, int column, const ScreenCell& cell, std
 std::string_view TerminalRenderer::render(const ScreenImage& image) {
   std::string& out = frame_;
   out.clear();
+  // After a resize what the terminal shows is not known: every cell of the grid is painted over
+  // and what lies beyond it erased, rather than the whole screen cleared, which some terminals
+  // (tmux) keep in their scrollback.
+  const bool repaint = !shown_ && scrolledIn_;
   if (!shown_) {
     out += kResetColours;
-    if (!scrolledIn_) {
+    shown_.emplace();
+    forgetPen();
+    if (repaint) {
+      std::fill(shown_->cells.begin(), shown_->cells.end(),
+                ScreenCell{' ', kUnknownColour, kUnknownColour});
+      cursorRow_ = cursorColumn_ = 0;
+    } else {
       // What the terminal showed before the run goes up into its scrollback rather than being
       // erased: line feeds on its bottom row.
       appendCursorPosition(rows_, 1, out);
       out.append(static_cast<std::size_t>(rows_), '\n');
       out += kCursorHome;
       scrolledIn_ = true;
-    } else {
-      out += kClearScreen;
+      std::fill(shown_->cells.begin(), shown_->cells.end(),
+                ScreenCell{' ', kDefaultColour, kDefaultColour});
+      cursorRow_ = cursorColumn_ = 1;
     }
     // Each paste then arrives marked, and is told from typing.
     out += kBracketedPasteOn;
-    shown_.emplace();
-    std::fill(shown_->cells.begin(), shown_->cells.end(),
-              ScreenCell{' ', kDefaultColour, kDefaultColour});
-    forgetPen();
-    cursorRow_ = cursorColumn_ = 1;
   }
   const int top = windowTop(image.cursorRow);
   const int left = windowLeft(image.cursorColumn);
@@ -167,6 +176,17 @@ std::string_view TerminalRenderer::render(const ScreenImage& image) {
   if (penForeground_ != -1 || penBackground_ != -1) {
     out += kResetColours;
     forgetPen();
+  }
+  // Erased in the terminal's own colours, set just above.
+  if (repaint && columns_ > kScreenColumns) {
+    for (int row = 1; row <= visibleRows(); ++row) {
+      moveTo(row, kScreenColumns + 1, out);
+      out += kEraseLineRight;
+    }
+  }
+  if (repaint && rows_ > kScreenRows) {
+    moveTo(kScreenRows + 1, 1, out);
+    out += kEraseBelow;
   }
   moveTo(cursorRowShown(image.cursorRow), cursorColumnShown(image.cursorColumn), out);
   if (image.cursorShape == CursorShape::kHidden) {

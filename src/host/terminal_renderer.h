@@ -28,13 +28,15 @@ class TerminalRenderer {
   TerminalRenderer(TerminalOptions options, int rows, int columns);
 
   // The bytes that make the terminal show `image`, its visible cursor included. The first frame
-  // scrolls what the terminal showed up into its scrollback, the first after resize() clears
-  // it; both switch bracketed paste on and draw every cell that fits. The bytes are the
+  // scrolls what the terminal showed up into its scrollback and draws every cell that fits; the
+  // first after resize() paints every such cell over what the terminal shows and erases what
+  // lies right of and below the grid, never clearing the whole screen, so that the scrollback
+  // gains nothing. Both switch bracketed paste on. The bytes are the
   // renderer's own and stay valid until the next render(): a frame is written out at once, and
   // its memory serves the next.
   [[nodiscard]] std::string_view render(const ScreenImage& image);
-  // The terminal now has this size and its content is no longer known: the next render() clears
-  // it and draws the whole image again.
+  // The terminal now has this size and its content is no longer known: the next render() paints
+  // the whole image over it again.
   void resize(int rows, int columns);
   // The bytes that hand the terminal back at the end of the run: the cursor at the grid's cursor
   // (column 81 at 80), colours and cursor style reset, the cursor shown, and a line end when the

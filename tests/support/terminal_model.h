@@ -14,9 +14,10 @@
 namespace tavrin {
 
 // A small terminal for the renderer's tests and its fuzz target: a grid that understands the
-// sequences the renderer may send (CUP, CUF, SGR, ED 2, DECTCEM, DECAWM, DECSCUSR, bracketed
-// paste), prints UTF-8 text with a deferred line wrap and scrolls at its bottom like a real one,
-// counting the lines that go up into its scrollback. Anything else, and any control byte, is a
+// sequences the renderer may send (CUP, CUF, SGR, ED 0 and 2, EL 0, DECTCEM, DECAWM, DECSCUSR,
+// bracketed paste), prints UTF-8 text with a deferred line wrap and scrolls at its bottom like a
+// real one, counting the lines that go up into its scrollback (a whole screen for ED 2, as tmux
+// keeps it). Anything else, and any control byte, is a
 // fault, kept in faults_.
 class TerminalModel {
  public:
@@ -143,7 +144,16 @@ class TerminalModel {
       column_ = std::min(column_ + number(0, 1), columns_);
       pendingWrap_ = false;
     } else if (final == 'J' && number(0, 0) == 2) {
+      // As tmux does, the screen goes up into the scrollback before it is cleared.
+      scrolledOff_ += rows_;
       for (std::vector<Cell>& line : lines_) std::fill(line.begin(), line.end(), blank());
+    } else if (final == 'J' && number(0, 0) == 0) {
+      eraseRight();
+      for (std::size_t below = static_cast<std::size_t>(row_); below < lines_.size(); ++below) {
+        std::fill(lines_[below].begin(), lines_[below].end(), blank());
+      }
+    } else if (final == 'K' && number(0, 0) == 0) {
+      eraseRight();
     } else if (final == 'm') {
       for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int p = number(i, 0);
@@ -162,6 +172,13 @@ class TerminalModel {
       fault(std::string("sequence ending in ") + final);
     }
     return end + 1;
+  }
+
+  // Blanks the cursor's row from the cursor to its end.
+  void eraseRight() {
+    std::vector<Cell>& line = lines_[static_cast<std::size_t>(row_ - 1)];
+    std::fill(line.begin() + column_ - 1, line.end(), blank());
+    pendingWrap_ = false;
   }
 
   void lineFeed() {
