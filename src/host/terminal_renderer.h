@@ -31,9 +31,7 @@ class TerminalRenderer {
   // scrolls what the terminal showed up into its scrollback and draws every cell that fits; the
   // first after resize() paints every such cell over what the terminal shows and erases what
   // lies right of and below the grid, never clearing the whole screen, so that the scrollback
-  // gains nothing. Both switch bracketed paste on. The bytes are the
-  // renderer's own and stay valid until the next render(): a frame is written out at once, and
-  // its memory serves the next.
+  // gains nothing. Both switch bracketed paste on. The bytes stay valid until the next render().
   [[nodiscard]] std::string_view render(const ScreenImage& image);
   // The terminal now has this size and its content is no longer known: the next render() paints
   // the whole image over it again.
