@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the "bench" preset and runs them: the in-process listing against
-# grep with its peak heap, then bench/ratios.py's whole-process ratios (the daily run against a
+# grep with its peak heap, the renderer's bytes per frame, then bench/ratios.py's whole-process ratios (the daily run against a
 # C++ hello world, the listing of 1 M and 10 M lines against grep -c and cat, peak RSS, and the
 # memory bounds). The ratios need about 2 GB of space in $TMPDIR for a while.
 # BUILD_DIR names another build directory (configured with TAVRIN_BENCH=ON) instead of the preset's.
@@ -10,11 +10,11 @@ cd "$source_dir"
 
 if [[ -n "${BUILD_DIR:-}" ]]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BENCH=ON >/dev/null
-  cmake --build "$BUILD_DIR" --target daily_bench hello_world peak_rss tavrin tavrin_data -j4
+  cmake --build "$BUILD_DIR" --target daily_bench hello_world peak_rss frame_bytes tavrin tavrin_data -j4
   build_dir=$BUILD_DIR
 else
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j4 --target daily_bench hello_world peak_rss tavrin tavrin_data
+  cmake --build --preset bench -j4 --target daily_bench hello_world peak_rss frame_bytes tavrin tavrin_data
   build_dir=$source_dir/build-bench
 fi
 
@@ -38,6 +38,9 @@ for name, listing in runs.items():
           % (lines, listing["real_time"], grep["real_time"] if grep else float("nan"), ratio,
              listing["peak_heap_kB"]))
 PY
+
+echo
+"$build_dir/bench/frame_bytes" "$source_dir/data"
 
 echo
 python3 "$source_dir/bench/ratios.py" "$build_dir/bin/tavrin" "$build_dir/bench/hello_world" \
