@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the "bench" preset and runs them: the in-process listing against
-# grep with its peak heap, then bench/ratios.py's whole-process figures, every process started
-# with posix_spawn and waited for blocking, each ratio with its spread: the daily run against a
-# C++ hello world (tt.log present, from a fresh directory, at a terminal) and the system calls at
-# a terminal and not; the listing with 3 % of its lines selected at 1 M, 4 M and 10 M lines, and
-# with five, against grep -c and cat; peak RSS of the large cases; and a daily run from a
-# directory of 200,000 files against ls -f. The ratios need about 2 GB of space in $TMPDIR for a
-# while.
+# grep with its peak heap, the renderer's bytes per frame, then bench/ratios.py's whole-process
+# figures, every process started with posix_spawn and waited for blocking, each ratio with its
+# spread: the daily run against a C++ hello world (tt.log present, from a fresh directory, at a
+# terminal) and the system calls at a terminal and not; the listing with 3 % of its lines
+# selected at 1 M, 4 M and 10 M lines, and with five, against grep -c and cat; peak RSS of the
+# large cases; and a daily run from a directory of 200,000 files against ls -f. The ratios need
+# about 2 GB of space in $TMPDIR for a while.
 # BUILD_DIR names another build directory (configured with TAVRIN_BENCH=ON) instead of the preset's.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,11 +14,11 @@ cd "$source_dir"
 
 if [[ -n "${BUILD_DIR:-}" ]]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BENCH=ON >/dev/null
-  cmake --build "$BUILD_DIR" --target daily_bench hello_world peak_rss tavrin tavrin_data -j4
+  cmake --build "$BUILD_DIR" --target daily_bench hello_world peak_rss frame_bytes tavrin tavrin_data -j4
   build_dir=$BUILD_DIR
 else
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j4 --target daily_bench hello_world peak_rss tavrin tavrin_data
+  cmake --build --preset bench -j4 --target daily_bench hello_world peak_rss frame_bytes tavrin tavrin_data
   build_dir=$source_dir/build-bench
 fi
 
@@ -42,6 +42,9 @@ for name, listing in runs.items():
           % (lines, listing["real_time"], grep["real_time"] if grep else float("nan"), ratio,
              listing["peak_heap_kB"]))
 PY
+
+echo
+"$build_dir/bench/frame_bytes" "$source_dir/data"
 
 echo
 python3 "$source_dir/bench/ratios.py" "$build_dir/bin/tavrin" "$build_dir/bench/hello_world" \

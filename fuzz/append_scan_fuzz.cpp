@@ -24,9 +24,8 @@ using tavrin::fuzz::check;
 
 constexpr std::size_t kScanLength = 128;
 
-// A scratch directory for the whole fuzzing process, removed at its end. It lies in memory where
-// the host has a memory file system: on a disk, creating, syncing and removing the files of every
-// input costs more than all the rest of the target.
+// A scratch directory for one input, removed with its files when it goes. It lies in /dev/shm
+// where that can be written, so that the appends' flushes of every input stay off the disk.
 class Scratch {
  public:
   Scratch() {
@@ -73,8 +72,8 @@ std::string expectedAfter(const std::string& before, const std::string& appended
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Scratch scratch;
   if (size < 3) return 0;
+  const Scratch scratch;
   const bool copyUp = (data[0] & 1) != 0;
   const bool noLocks = (data[0] & 2) != 0;
   const std::size_t pieces = 1 + data[0] / 4 % 4;  // the appended bytes come in 1 to 4 writes
@@ -86,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::filesystem::path target = scratch.path("personal.dat");
   const std::filesystem::path lower = scratch.path("lower.dat");
-  // A copy-up finds no file in its place; otherwise the old file is written over.
-  if (copyUp) std::filesystem::remove(target);
+  // A copy-up finds no file in its place.
   writeFile(copyUp ? lower : target, before);
 
   tavrin::posix_files::LockFile lock = tavrin::posix_files::lockExclusive;
@@ -107,6 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto entries = std::distance(std::filesystem::directory_iterator(target.parent_path()),
                                      std::filesystem::directory_iterator());
   check(entries == (copyUp ? 2 : 1));
-  if (copyUp) std::filesystem::remove(lower);
   return 0;
 }

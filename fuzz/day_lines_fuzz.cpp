@@ -5,7 +5,6 @@
 // outside the window.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,7 @@
 #include "console/palette.h"
 #include "daily/day_line.h"
 #include "fuzz_support.h"
+#include "host/fake_host.h"
 
 namespace {
 
@@ -21,9 +21,6 @@ using tavrin::fuzz::check;
 
 // Lines of a data file never hold a byte 0, so it separates them in the input.
 constexpr char kLineBreak = '\0';
-
-// Nothing but the screen is used here: no keys, no files.
-using ScreenOnlyHost = tavrin::fuzz::NullHost;
 
 // The weekday of the run, as start-up computes it from a date the clock can give (1980 to 2099):
 // the selection is only ever asked about these.
@@ -60,7 +57,7 @@ void checkPrinting(tavrin::ConsoleScreen& screen, std::string_view line) {
     // A line of no kind prints nothing at all, not even its line end.
     const tavrin::ScreenImage before = screen.image();
     tavrin::printDayLine(screen, line);
-    check(std::memcmp(screen.image().cells.data(), before.cells.data(), sizeof before.cells) == 0);
+    check(screen.image().cells == before.cells);
     check(screen.cursorRow() == before.cursorRow && screen.cursorColumn() == before.cursorColumn);
     return;
   }
@@ -73,38 +70,15 @@ void checkPrinting(tavrin::ConsoleScreen& screen, std::string_view line) {
 
 // The screen starts as blanks in 7 on 0. Whatever a line writes, clears or scrolls into the window
 // takes the day-line colours, so no other cell can appear there; row 25, outside the window, is
-// never touched. A row that is byte for byte as it was at the last look passed then, so only the
-// rows that changed since are looked at cell by cell.
-class ScreenCheck {
- public:
-  explicit ScreenCheck(const tavrin::ScreenImage& start) : checked_(start) {
-    for (int row = 1; row <= tavrin::kScreenRows; ++row) checkRow(start, row);
-  }
-
-  void operator()(const tavrin::ScreenImage& image) {
-    for (int row = 1; row <= tavrin::kScreenRows; ++row) {
-      if (std::memcmp(&image.at(row, 1), &checked_.at(row, 1), kRowBytes) != 0) {
-        checkRow(image, row);
-      }
-    }
-    checked_ = image;
-  }
-
- private:
-  static constexpr std::size_t kRowBytes = sizeof(tavrin::ScreenCell) * tavrin::kScreenColumns;
-
-  static void checkRow(const tavrin::ScreenImage& image, int row) {
+// never touched.
+void checkScreen(const tavrin::ScreenImage& image) {
+  for (int row = 1; row <= tavrin::kScreenRows; ++row) {
     for (int column = 1; column <= tavrin::kScreenColumns; ++column) {
       const tavrin::ScreenCell& cell = image.at(row, column);
       check(cell == tavrin::ScreenCell{} || (row < 25 && isDayLineColour(cell)));
     }
   }
-
-  tavrin::ScreenImage checked_;
-};
-
-// Past this many lines the screen is checked only at the end, which keeps long inputs fast.
-constexpr int kLinesCheckedEach = 4;
+}
 
 }  // namespace
 
@@ -118,23 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view dateKey = rest.substr(0, keyLength);
   std::string_view lines = rest.substr(keyLength);
 
-  ScreenOnlyHost host;
+  tavrin::FakeHost host;
   tavrin::ConsoleScreen screen(host);
   screen.setColors(tavrin::palette::kLightGrey, tavrin::palette::kBlack);
   screen.clearScreen();
   screen.moveCursor(startRow, startColumn);
   screen.setColors(tavrin::palette::kYellow, tavrin::palette::kBlue);
-  ScreenCheck checkScreen(screen.image());
-  for (int count = 1;; ++count) {
+  checkScreen(screen.image());
+  for (;;) {
     const std::size_t end = lines.find(kLineBreak);
     const std::string_view line = lines.substr(0, end);
     checkSelection(line, dateKey, weekday);
     // Every line is printed, selected or not: the printing rule takes any line it is given.
     checkPrinting(screen, line);
-    if (count <= kLinesCheckedEach) checkScreen(screen.image());
+    checkScreen(screen.image());
     if (end == std::string_view::npos) break;
     lines.remove_prefix(end + 1);
   }
-  checkScreen(screen.image());
   return 0;
 }

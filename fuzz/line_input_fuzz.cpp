@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -14,31 +13,17 @@
 #include "console/palette.h"
 #include "files/run_failure.h"
 #include "fuzz_support.h"
-#include "host/host.h"
+#include "host/fake_host.h"
 
 namespace {
 
 using tavrin::fuzz::check;
 
-class KeyHost final : public tavrin::fuzz::NullHost {
- public:
-  std::optional<tavrin::Key> waitKey() override {
-    if (keys.empty()) return std::nullopt;
-    tavrin::Key key = keys.front();
-    keys.pop_front();
-    return key;
-  }
-  void beep() override { ++beeps; }
-
-  std::deque<tavrin::Key> keys;
-  long beeps = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  KeyHost host;
+  tavrin::FakeHost host;
   std::size_t at = 2;
   auto next = [&]() -> unsigned { return at < size ? data[at++] : 0; };
   // Plain typing: every key a character of 32 or more, and an Enter or the input's end after.
@@ -99,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : line) check(static_cast<unsigned char>(c) >= 32);
   check(screen.cursorRow() >= 1 && screen.cursorRow() <= 25);
   check(screen.cursorColumn() >= 1 && screen.cursorColumn() <= 81);
-  check(host.beeps <= static_cast<long>(keyCount));
+  check(host.beeps <= static_cast<int>(keyCount));
   if (plainTyping && !broken) {
     check(line == typed.substr(0, std::min<std::size_t>(typed.size(), 255)));
   }

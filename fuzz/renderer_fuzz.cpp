@@ -3,10 +3,7 @@
 // it on a large terminal), the cursor where the grid has it, line wrap on and the terminal's own
 // colours set, and no byte the model does not understand.
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
@@ -30,48 +27,19 @@ class Input {
   std::size_t at_ = 0;
 };
 
-// Checks what the terminal shows after a frame. A row is compared again only where something
-// may have changed it since it was last found right: the terminal wrote, cleared or scrolled it,
-// the grid row it shows changed, or the window onto the grid moved. Every other row is as it was
-// then, so the comparison over the whole screen after every frame finds nothing more.
-class ShownCheck {
- public:
-  explicit ShownCheck(tavrin::TerminalOptions options) : options_(options) {
-    gridRowChanged_.fill(true);
-  }
-
-  void gridRowChanged(int row) { gridRowChanged_[static_cast<std::size_t>(row)] = true; }
-  void gridChanged() { gridRowChanged_.fill(true); }
-
-  void operator()(tavrin::TerminalModel& terminal, const tavrin::ScreenImage& image) {
-    check(terminal.faults_.empty());
-    const int top = tavrin::windowTopFor(image, terminal.rows_);
-    const int left = tavrin::windowLeftFor(image, terminal.columns_);
-    const bool sameWindow = top == top_ && left == left_;
-    check(tavrin::differenceFromImage(terminal, image, options_, [&](int row) {
-            return sameWindow && !terminal.touched(row) &&
-                   (row + top > tavrin::kScreenRows ||
-                    !gridRowChanged_[static_cast<std::size_t>(row + top)]);
-          }).empty());
-    terminal.untouch();
-    gridRowChanged_.fill(false);
-    top_ = top;
-    left_ = left;
-    check(terminal.autowrap_);
-    check(terminal.foreground_ == 39 && terminal.background_ == 49);
-    check(terminal.bracketedPaste_);
-    check(terminal.row_ == std::min(image.cursorRow, terminal.rows_));
-    check(terminal.column_ ==
-          std::min({image.cursorColumn, tavrin::kScreenColumns, terminal.columns_}));
-    check(terminal.cursorVisible_ == (image.cursorShape != tavrin::CursorShape::kHidden));
-  }
-
- private:
-  tavrin::TerminalOptions options_;
-  std::array<bool, tavrin::kScreenRows + 1> gridRowChanged_{};  // by grid row from 1
-  int top_ = -1;
-  int left_ = -1;
-};
+// Checks what the terminal shows after a frame: the whole screen, the cursor and the modes.
+void checkShown(const tavrin::TerminalModel& terminal, const tavrin::ScreenImage& image,
+                tavrin::TerminalOptions options) {
+  check(terminal.faults_.empty());
+  check(tavrin::differenceFromImage(terminal, image, options).empty());
+  check(terminal.autowrap_);
+  check(terminal.foreground_ == 39 && terminal.background_ == 49);
+  check(terminal.bracketedPaste_);
+  check(terminal.row_ == std::min(image.cursorRow, terminal.rows_));
+  check(terminal.column_ ==
+        std::min({image.cursorColumn, tavrin::kScreenColumns, terminal.columns_}));
+  check(terminal.cursorVisible_ == (image.cursorShape != tavrin::CursorShape::kHidden));
+}
 
 }  // namespace
 
@@ -81,20 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tavrin::TerminalOptions options{(flags & 1u) == 0, (flags & 2u) == 0};
   int rows = 1 + static_cast<int>(input.byte() % 40);
   int columns = 1 + static_cast<int>(input.byte() % 120);
-  // One terminal's memory serves every input; reset() makes it new.
-  static tavrin::TerminalModel terminal(1, 1);
-  terminal.reset(rows, columns, true);
+  tavrin::TerminalModel terminal(rows, columns);
+  terminal.scribble();
   tavrin::TerminalRenderer renderer(options, rows, columns);
   tavrin::ScreenImage image;
-  ShownCheck checkShown(options);
-  // A cleared screen is filled in when something next looks at the image, so that a run of
-  // clears fills it once.
-  std::optional<tavrin::ScreenCell> clearedTo;
-  auto settle = [&image, &clearedTo] {
-    if (!clearedTo) return;
-    tavrin::fillCells(image.cells.data(), image.cells.size(), *clearedTo);
-    clearedTo.reset();
-  };
   // Each frame is checked cell by cell; a bound on them keeps every input quick to run.
   int framesLeft = 16;
   while (input.more() && framesLeft > 0) {
@@ -104,15 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A resize: the terminal keeps its modes, its content is anyone's guess.
         rows = 1 + static_cast<int>(input.byte() % 40);
         columns = 1 + static_cast<int>(input.byte() % 120);
-        const bool cursorVisible = terminal.cursorVisible_;
-        const int cursorStyle = terminal.cursorStyle_;
-        const bool autowrap = terminal.autowrap_;
-        const bool bracketedPaste = terminal.bracketedPaste_;
-        terminal.reset(rows, columns, true);
-        terminal.cursorVisible_ = cursorVisible;
-        terminal.cursorStyle_ = cursorStyle;
-        terminal.autowrap_ = autowrap;
-        terminal.bracketedPaste_ = bracketedPaste;
+        tavrin::TerminalModel resized(rows, columns);
+        resized.scribble();
+        resized.cursorVisible_ = terminal.cursorVisible_;
+        resized.cursorStyle_ = terminal.cursorStyle_;
+        resized.autowrap_ = terminal.autowrap_;
+        resized.bracketedPaste_ = terminal.bracketedPaste_;
+        terminal = resized;
         renderer.resize(rows, columns);
         break;
       }
@@ -129,34 +85,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tavrin::ScreenCell cell{static_cast<unsigned char>(input.byte()),
                                       static_cast<unsigned char>(input.byte() % 16),
                                       static_cast<unsigned char>(input.byte() % 8)};
-        settle();
         for (int c = column; c < column + length && c <= tavrin::kScreenColumns; ++c) {
           image.at(row, c) = cell;
         }
-        checkShown.gridRowChanged(row);
         break;
       }
-      case 3:
+      case 3: {
         // A cleared screen in one colour pair.
-        clearedTo = tavrin::ScreenCell{' ', static_cast<unsigned char>(input.byte() % 16),
+        const tavrin::ScreenCell blank{' ', static_cast<unsigned char>(input.byte() % 16),
                                        static_cast<unsigned char>(input.byte() % 8)};
-        checkShown.gridChanged();
+        std::fill(image.cells.begin(), image.cells.end(), blank);
         break;
+      }
       default: {
         --framesLeft;
-        settle();
-        const std::string_view bytes = renderer.render(image);
-        terminal.replay(bytes);
-        checkShown(terminal, image);
+        terminal.replay(renderer.render(image));
+        checkShown(terminal, image, options);
         // Nothing changed, nothing sent.
         check(renderer.render(image).empty());
         break;
       }
     }
   }
-  settle();
   terminal.replay(renderer.render(image));
-  checkShown(terminal, image);
+  checkShown(terminal, image, options);
   terminal.replay(renderer.finish());
   check(terminal.faults_.empty());
   check(terminal.autowrap_ && terminal.cursorVisible_ && !terminal.bracketedPaste_);

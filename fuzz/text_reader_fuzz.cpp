@@ -3,40 +3,35 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/run_failure.h"
 #include "files/text_reader.h"
 #include "fuzz_support.h"
+#include "host/fake_host.h"
 
 namespace {
 
-// A file in memory, handed out a chunk at a time.
-class MemoryStream final : public tavrin::ReadStream {
- public:
-  MemoryStream(const std::string& bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-  tavrin::HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
-    got = std::min({capacity, chunk_, bytes_.size() - offset_});
-    std::memcpy(buffer, bytes_.data() + offset_, got);
-    offset_ += got;
-    return 0;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t chunk_;
-  std::size_t offset_ = 0;
-};
+// The file on a fake host, opened for reading and handed out `chunk` bytes per read.
+std::unique_ptr<tavrin::ReadStream> openInMemory(tavrin::FakeHost& host, const std::string& file,
+                                                 std::size_t chunk) {
+  host.readChunk = chunk;
+  std::unique_ptr<tavrin::ReadStream> stream;
+  tavrin::fuzz::check(host.openForReading(host.writeFile("cwd/fuzz.dat", file).string(), stream) ==
+                      0);
+  return stream;
+}
 
 using tavrin::fuzz::check;
 
 // Every result of one pass over the file with the given choice of operations; "#end" and
 // "#past" stand for an end test that said true and for "Input past end of file".
 std::vector<std::string> readAll(const std::string& file, std::size_t chunk, std::uint8_t choice) {
-  MemoryStream stream(file, chunk);
-  tavrin::TextReader reader(stream);
+  tavrin::FakeHost host;
+  const auto stream = openInMemory(host, file, chunk);
+  tavrin::TextReader reader(*stream);
   std::vector<std::string> results;
   // Each read that does not fail takes at least one byte, so this many steps reach the end.
   const std::size_t limit = file.size() + 2;
@@ -70,8 +65,9 @@ std::vector<std::string> readAll(const std::string& file, std::size_t chunk, std
 // others when `passOver`, else by reading every line and testing it.
 std::vector<std::string> linesWithKey(const std::string& file, std::size_t chunk,
                                       const std::string& value, bool passOver) {
-  MemoryStream stream(file, chunk);
-  tavrin::TextReader reader(stream);
+  tavrin::FakeHost host;
+  const auto stream = openInMemory(host, file, chunk);
+  tavrin::TextReader reader(*stream);
   const tavrin::LineKey key{1, 4, value};
   std::vector<std::string> lines;
   std::string line;

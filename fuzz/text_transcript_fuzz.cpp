@@ -4,7 +4,6 @@
 // ended. When the operations are the kind a run performs between its reads of input (texts of
 // glyphs, line ends, clears, a flush at the start of a row), the transcript is also exactly the
 // rows a screen without a bottom would hold, each once and in order.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,19 +84,9 @@ class EndlessRows {
   }
 
  private:
-  // A code's text as glyphText spells it, one code at a time and apart from the table the
-  // transcript takes its glyphs from; made once for each kind of output.
-  static const std::string& glyph(unsigned char code, bool utf8) {
-    static const auto table = [] {
-      std::array<std::array<std::string, 256>, 2> glyphs;
-      for (int each = 0; each < 256; ++each) {
-        glyphs[0][each] = tavrin::glyphText(static_cast<unsigned char>(each), false);
-        glyphs[1][each] = tavrin::glyphText(static_cast<unsigned char>(each), true);
-      }
-      return glyphs;
-    }();
-    return table[utf8 ? 1 : 0][code];
-  }
+  // A code's text as glyphText spells it, apart from the table the transcript takes its glyphs
+  // from.
+  static std::string glyph(unsigned char code, bool utf8) { return tavrin::glyphText(code, utf8); }
 
   // The rows one after another, each but the last ended by a line feed: a run's kind of text
   // holds no control code, so no line feed is a row's own.

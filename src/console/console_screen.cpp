@@ -1,7 +1,6 @@
 #include "console/console_screen.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -25,17 +24,9 @@ constexpr unsigned char kCursorLeft = 29;
 constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 
-// What a new screen holds. Built cell by cell, as the image's own initialisers do, it is a loop
-// of 2,000 checked steps under the fuzz targets' instrumentation, for every screen they make; a
-// copy of this one is one.
-const ScreenImage& initialImage() {
-  static const ScreenImage image;
-  return image;
-}
-
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(Host& host) : host_(host), image_(initialImage()) {}
+ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
 
 void ConsoleScreen::setColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
@@ -48,7 +39,7 @@ void ConsoleScreen::setColors(int foreground, int background) {
 
 void ConsoleScreen::clearScreen() {
   host_.beforeScreenChange(image_, ScreenChange::kClear);
-  fillCells(image_.cells.data(), image_.cells.size(), blankCell());
+  std::fill(image_.cells.begin(), image_.cells.end(), blankCell());
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
 }
@@ -125,7 +116,7 @@ void ConsoleScreen::putCode(unsigned char code) {
       return;
     case kFormFeed:
       host_.beforeScreenChange(image_, ScreenChange::kClear);
-      fillCells(s.cells.data(), kWindowBottom * kScreenColumns, blankCell());
+      std::fill_n(s.cells.begin(), kWindowBottom * kScreenColumns, blankCell());
       s.cursorRow = 1;
       s.cursorColumn = 1;
       return;
@@ -179,15 +170,10 @@ bool ConsoleScreen::lineEnd() {
 
 void ConsoleScreen::scrollWindow() {
   host_.beforeScreenChange(image_, ScreenChange::kScroll);
-  // The rows move up through a buffer, two copies in all: a copy may not overlap itself, and
-  // under AddressSanitizer a move of overlapping memory goes byte by byte, so that a row at a time
-  // was the fastest way without one, and still most of a scroll. Row 24 is blanked between the
-  // two copies, so that the compiler cannot join them back into that one move.
-  ScreenCell* cells = image_.cells.data();
-  ScreenCell* bottom = cells + (kWindowBottom - 1) * kScreenColumns;
-  std::memcpy(scrollBuffer_.data(), cells + kScreenColumns, scrollBuffer_.size());
-  fillCells(bottom, kScreenColumns, blankCell());
-  std::memcpy(cells, scrollBuffer_.data(), scrollBuffer_.size());
+  const auto row2 = image_.cells.begin() + kScreenColumns;
+  const auto row24 = image_.cells.begin() + (kWindowBottom - 1) * kScreenColumns;
+  std::copy(row2, row24 + kScreenColumns, image_.cells.begin());
+  std::fill_n(row24, kScreenColumns, blankCell());
 }
 
 void ConsoleScreen::writeItem(std::string_view item, Ending ending) {

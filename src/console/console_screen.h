@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,9 +106,6 @@ class ConsoleScreen {
 
   Host& host_;
   ScreenImage image_;
-  // Where rows 2 to 24 wait while the window scrolls; nothing is kept in it between scrolls.
-  std::array<unsigned char, (kWindowBottom - 1) * kScreenColumns * sizeof(ScreenCell)>
-      scrollBuffer_;
   int foreground_ = 7;
   int background_ = 0;
 };

@@ -87,6 +87,7 @@ class FakeHost::FileReader final : public ReadStream {
     got = 0;
     if (HostStatus fault = host_.takeFault(FileCall::kRead, path_)) return fault;
     got = std::min(capacity, bytes_->size() - position_);
+    if (host_.readChunk != 0) got = std::min(got, host_.readChunk);
     std::memcpy(buffer, bytes_->data() + position_, got);
     position_ += got;
     return 0;

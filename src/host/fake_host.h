@@ -56,6 +56,9 @@ class FakeHost final : public Host {
   // out); a line over kLongestTypedLine characters is refused as too long.
   bool readsLinesWhole = false;
   std::deque<std::string> lines;
+  // When not 0, a read of a file hands out at most this many bytes, as a pipe or a slow disk
+  // may, so that a reader is seen across the edges of its buffer.
+  std::size_t readChunk = 0;
 
   // The directory that holds everything a test puts in the file system: the data home, the
   // system layer, the installed share directory and the current directory lie below it.

@@ -222,6 +222,20 @@ TEST_F(FakeHostTest, AStreamsFaultsFitThePathItWasOpenedWith) {
       << "the failed commit took its temporary file with it";
 }
 
+TEST_F(FakeHostTest, AReadChunkCutsEachReadShortWithoutLosingAByte) {
+  host_.writeFile("cwd/a.dat", "abcdefg");
+  host_.readChunk = 3;
+  std::unique_ptr<ReadStream> input;
+  ASSERT_EQ(host_.openForReading(at("cwd/a.dat"), input), 0);
+  std::vector<std::string> reads;
+  char buffer[8];
+  for (std::size_t got = 1; got != 0;) {
+    ASSERT_EQ(input->read(buffer, sizeof buffer, got), 0);
+    reads.emplace_back(buffer, got);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{"abc", "def", "g", ""}));
+}
+
 TEST_F(FakeHostTest, LogsEveryPathListedOpenedCreatedAndRenamed) {
   std::vector<std::string> names;
   EXPECT_EQ(host_.listDirectory(at("cwd"), names), 0);

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,20 +55,6 @@ struct ScreenImage {
     return cells[(row - 1) * kScreenColumns + (column - 1)];
   }
 };
-
-// Sets `count` cells from `first` to `cell`: one cell is stored, then what is set is copied on
-// after itself, twice as much each time. Under the fuzz targets' instrumentation a store a cell
-// is a checked loop step each, and a clear, which fills the whole grid, was most of a target's
-// time.
-inline void fillCells(ScreenCell* first, std::size_t count, ScreenCell cell) {
-  if (count == 0) return;
-  *first = cell;
-  for (std::size_t filled = 1; filled < count;) {
-    const std::size_t more = std::min(filled, count - filled);
-    std::memcpy(first + filled, first, more * sizeof(ScreenCell));
-    filled += more;
-  }
-}
 
 // Why the program hands the terminal a new image.
 enum class PresentReason {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <span>
+#include <string>
 
 #include "host/code_page_437.h"
 
@@ -17,7 +16,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";         // DECTCEM on
 constexpr std::string_view kWrapOn = "\x1b[?7h";              // DECAWM on
 constexpr std::string_view kResetColours = "\x1b[0m";         // SGR 0
 constexpr std::string_view kCursorHome = "\x1b[H";            // CUP 1;1
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";    // CUP home, ED 2
+constexpr std::string_view kEraseLineRight = "\x1b[K";        // EL 0, to the end of the line
+constexpr std::string_view kEraseBelow = "\x1b[J";            // ED 0, to the end of the screen
 constexpr std::string_view kUnderlineCursor = "\x1b[4 q";     // DECSCUSR steady underline
 constexpr std::string_view kBlockCursor = "\x1b[2 q";         // DECSCUSR steady block
 constexpr std::string_view kTerminalsOwnCursor = "\x1b[0 q";  // DECSCUSR the user's default
@@ -30,82 +30,30 @@ constexpr std::array<int, 8> kSgrOffset = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A colour no grid cell has: the terminal's default after a clear.
 constexpr unsigned char kDefaultColour = 255;
-
-// What a cleared terminal shows. Made once: filling the grid cell by cell at every first frame
-// and resize cost more than drawing it.
-const ScreenImage& clearedTerminal() {
-  static const ScreenImage kCleared = [] {
-    ScreenImage image;
-    image.cells.fill(ScreenCell{' ', kDefaultColour, kDefaultColour});
-    return image;
-  }();
-  return kCleared;
-}
+// Another that no cell shows: what the terminal shows there is not known.
+constexpr unsigned char kUnknownColour = 254;
 
 bool isBlank(unsigned char code) { return code == ' ' || code == 0; }
 
-// A cell's two colours as one number, for telling at once whether they are the pen's.
-int penOf(const ScreenCell& cell) { return cell.foreground | cell.background << 8; }
-
-// Whether a terminal cell showing `shown` already shows `wanted`: the same glyph (both blanks
-// look alike) and, when colours are sent, the same colours.
-bool showsAs(const ScreenCell& wanted, const ScreenCell& shown, bool colour) {
-  return (wanted.code == shown.code || (isBlank(wanted.code) && isBlank(shown.code))) &&
-         (!colour ||
-          (wanted.foreground == shown.foreground && wanted.background == shown.background));
-}
-
-// Writes a whole number in decimal. Every number a frame holds is a row, a column, a count of
-// them or a colour, and their digits are written in place rather than through a string made for
-// each.
-template <typename Out>
-void appendNumber(int value, Out& out) {
-  if (value < 0 || value > 999) {
-    out += std::to_string(value);
-    return;
-  }
-  if (value >= 100) out += static_cast<char>('0' + value / 100);
-  if (value >= 10) out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+// A cell as the terminal shows it: both blanks look alike, and without colours every cell is in
+// the terminal's default ones.
+ScreenCell asShown(const ScreenCell& cell, bool colour) {
+  ScreenCell shown = cell;
+  if (isBlank(shown.code)) shown.code = ' ';
+  if (!colour) shown.foreground = shown.background = kDefaultColour;
+  return shown;
 }
 
 // CUP, the absolute cursor move.
 void appendCursorPosition(int row, int column, std::string& out) {
   out += kCsi;
-  appendNumber(row, out);
+  out += std::to_string(row);
   out += ';';
-  appendNumber(column, out);
+  out += std::to_string(column);
   out += 'H';
 }
 
 }  // namespace
-
-// The bytes of a run of cells drawn one after another, put together in place and appended to the
-// frame at once: what a first frame is made of, cell after cell.
-class TerminalRenderer::RunBytes {
- public:
-  RunBytes& operator+=(char byte) {
-    bytes_[size_++] = byte;
-    return *this;
-  }
-  RunBytes& operator+=(std::string_view text) {
-    for (char byte : text) bytes_[size_++] = byte;
-    return *this;
-  }
-  // A glyph's four bytes are copied whole and only its own counted.
-  RunBytes& operator+=(const GlyphBytes& glyph) {
-    std::memcpy(bytes_.data() + size_, glyph.bytes.data(), sizeof glyph.bytes);
-    size_ += glyph.size;
-    return *this;
-  }
-  std::string_view text() const { return {bytes_.data(), size_}; }
-
- private:
-  // An SGR with both colours ("ESC[97;47m") and a glyph's four bytes for each cell of a row.
-  static constexpr std::size_t kMostBytesPerCell = 8 + sizeof(GlyphBytes::bytes);
-  std::array<char, kScreenColumns * kMostBytesPerCell> bytes_;
-  std::size_t size_ = 0;
-};
 
 TerminalRenderer::TerminalRenderer(TerminalOptions options, int rows, int columns)
     : options_(options), rows_(std::max(rows, 1)), columns_(std::max(columns, 1)) {}
@@ -139,7 +87,7 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) return;
   if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
     out += kCsi;
-    if (column - cursorColumn_ > 1) appendNumber(column - cursorColumn_, out);
+    if (column - cursorColumn_ > 1) out += std::to_string(column - cursorColumn_);
     out += 'C';  // CUF
   } else {
     appendCursorPosition(row, column, out);
@@ -148,127 +96,97 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
   cursorColumn_ = column;
 }
 
-void TerminalRenderer::setPen(const ScreenCell& cell, RunBytes& out) {
+void TerminalRenderer::setPen(const ScreenCell& cell, std::string& out) {
   if (!options_.colour) return;
-  const int pen = penOf(cell);
-  if (pen == penCell_) return;
-  penCell_ = pen;
   const int foreground = (cell.foreground < 8 ? 30 : 90) + kSgrOffset[cell.foreground % 8];
   const int background = 40 + kSgrOffset[cell.background % 8];
   const bool newForeground = foreground != penForeground_;
   const bool newBackground = background != penBackground_;
   if (!newForeground && !newBackground) return;
   out += kCsi;
-  if (newForeground) appendNumber(foreground, out);
+  if (newForeground) out += std::to_string(foreground);
   if (newForeground && newBackground) out += ';';
-  if (newBackground) appendNumber(background, out);
+  if (newBackground) out += std::to_string(background);
   out += 'm';  // SGR
   penForeground_ = foreground;
   penBackground_ = background;
 }
 
-void TerminalRenderer::forgetPen() { penForeground_ = penBackground_ = penCell_ = -1; }
+void TerminalRenderer::forgetPen() { penForeground_ = penBackground_ = -1; }
 
-void TerminalRenderer::drawRow(int row, std::span<const ScreenCell> wantedCells,
-                               std::span<ScreenCell> shownCells, bool repaint, std::string& out) {
-  // Looked up by pointer: indexing the table by a cell's code needs no bounds check.
-  const GlyphBytes* const glyphs = glyphTable(options_.utf8).data();
-  const bool colour = options_.colour;
-  // The row is walked by pointer, the cell wanted and the cell shown side by side.
-  const ScreenCell* const rowStart = wantedCells.data();
-  const ScreenCell* const rowEnd = rowStart + wantedCells.size();
-  const ScreenCell* wanted = rowStart;
-  ScreenCell* shown = shownCells.data();
-  while (wanted != rowEnd) {
-    // The cells that show as they should are passed over; the run of those that do not after
-    // them is drawn.
-    if (!repaint) {
-      const ScreenCell* const alikeStart = wanted;
-      ScreenCell* const shownAlikeStart = shown;
-      while (wanted != rowEnd && showsAs(*wanted, *shown, colour)) ++wanted, ++shown;
-      // A cell that shows as wanted without being equal to it (a blank for a blank, or other
-      // colours when none are sent) is now known as the wanted one, so that its row compares
-      // equal whole in later frames instead of cell by cell.
-      std::copy(alikeStart, wanted, shownAlikeStart);
-    }
-    if (wanted == rowEnd) break;
-    if (cursorVisible_ != false) {
-      out += kHideCursor;  // no cursor flickering across the screen while it is drawn
-      cursorVisible_ = false;
-    }
-    moveTo(row, static_cast<int>(wanted - rowStart) + 1, out);
-    // The run is drawn as it is found: up to the row's end or the next cell that shows as it
-    // should.
-    const ScreenCell* const runStart = wanted;
-    ScreenCell* const shownRunStart = shown;
-    RunBytes run;
-    do {
-      // Most cells are drawn in the colours of the cell before them.
-      if (colour && penOf(*wanted) != penCell_) setPen(*wanted, run);
-      run += glyphs[wanted->code];
-      ++wanted, ++shown;
-    } while (wanted != rowEnd && (repaint || !showsAs(*wanted, *shown, colour)));
-    out += run.text();
-    std::copy(runStart, wanted, shownRunStart);
-    // After the terminal's last column a wrap is pending (or, on some terminals, the cursor has
-    // gone on): its place is unknown until the next absolute move.
-    const int lastDrawn = static_cast<int>(wanted - rowStart);
-    if (lastDrawn == columns_) {
-      cursorRow_ = cursorColumn_ = 0;
-    } else {
-      cursorColumn_ = lastDrawn + 1;
-    }
+void TerminalRenderer::drawCell(int row, int column, const ScreenCell& cell, std::string& out) {
+  ScreenCell& shown = shown_->at(row, column);
+  const ScreenCell wanted = asShown(cell, options_.colour);
+  if (wanted == shown) return;
+  if (cursorVisible_ != false) {
+    out += kHideCursor;  // no cursor flickering across the screen while it is drawn
+    cursorVisible_ = false;
+  }
+  moveTo(row, column, out);
+  setPen(cell, out);
+  out += glyphBytes(cell.code, options_.utf8);
+  shown = wanted;
+  // After the terminal's last column a wrap is pending (or, on some terminals, the cursor has
+  // gone on): its place is unknown until the next absolute move.
+  if (column == columns_) {
+    cursorRow_ = cursorColumn_ = 0;
+  } else {
+    cursorColumn_ = column + 1;
   }
 }
 
 std::string_view TerminalRenderer::render(const ScreenImage& image) {
   std::string& out = frame_;
   out.clear();
-  const int top = windowTop(image.cursorRow);
-  const int left = windowLeft(image.cursorColumn);
-  const int rows = visibleRows();
-  const int columns = visibleColumns();
-  // The window onto the grid moved: every terminal cell now stands for another grid cell.
-  bool repaint = shown_ && (top != shownTop_ || left != shownLeft_);
+  // After a resize what the terminal shows is not known: every cell of the grid is painted over
+  // and what lies beyond it erased, rather than the whole screen cleared, which some terminals
+  // (tmux) keep in their scrollback.
+  const bool repaint = !shown_ && scrolledIn_;
   if (!shown_) {
-    // Every cell is drawn: room for a few bytes of each, so that the frame is not copied as it
-    // grows. Later frames reuse the room.
-    out.reserve(static_cast<std::size_t>(rows * columns) * 4 + 256);
     out += kResetColours;
-    if (!scrolledIn_) {
+    shown_.emplace();
+    forgetPen();
+    if (repaint) {
+      std::fill(shown_->cells.begin(), shown_->cells.end(),
+                ScreenCell{' ', kUnknownColour, kUnknownColour});
+      cursorRow_ = cursorColumn_ = 0;
+    } else {
       // What the terminal showed before the run goes up into its scrollback rather than being
       // erased: line feeds on its bottom row.
       appendCursorPosition(rows_, 1, out);
       out.append(static_cast<std::size_t>(rows_), '\n');
       out += kCursorHome;
       scrolledIn_ = true;
-    } else {
-      out += kClearScreen;
+      std::fill(shown_->cells.begin(), shown_->cells.end(),
+                ScreenCell{' ', kDefaultColour, kDefaultColour});
+      cursorRow_ = cursorColumn_ = 1;
     }
     // Each paste then arrives marked, and is told from typing.
     out += kBracketedPasteOn;
-    shown_ = clearedTerminal();
-    forgetPen();
-    cursorRow_ = cursorColumn_ = 1;
-    // In colour every cell differs from a cleared terminal, whose default colours no grid cell
-    // has, so none needs comparing; without colour the blanks are already shown.
-    repaint = options_.colour;
   }
-  shownTop_ = top;
-  shownLeft_ = left;
-  for (int row = 1; row <= rows; ++row) {
-    const ScreenCell* wantedRow = &image.at(row + top, 1 + left);
-    ScreenCell* shownRow = &shown_->at(row + top, 1 + left);
-    // A row exactly as it is shown needs nothing sent; most rows of most frames are.
-    if (!repaint && std::memcmp(wantedRow, shownRow, columns * sizeof(ScreenCell)) == 0) continue;
-    const auto cells = static_cast<std::size_t>(columns);
-    drawRow(row, {wantedRow, cells}, {shownRow, cells}, repaint, out);
+  const int top = windowTop(image.cursorRow);
+  const int left = windowLeft(image.cursorColumn);
+  for (int row = 1; row <= visibleRows(); ++row) {
+    for (int column = 1; column <= visibleColumns(); ++column) {
+      drawCell(row, column, image.at(row + top, column + left), out);
+    }
   }
   // Every frame leaves the terminal's own colours set, so that a run killed at any moment
   // strands no colour on the shell's next output.
   if (penForeground_ != -1 || penBackground_ != -1) {
     out += kResetColours;
     forgetPen();
+  }
+  // Erased in the terminal's own colours, set just above.
+  if (repaint && columns_ > kScreenColumns) {
+    for (int row = 1; row <= visibleRows(); ++row) {
+      moveTo(row, kScreenColumns + 1, out);
+      out += kEraseLineRight;
+    }
+  }
+  if (repaint && rows_ > kScreenRows) {
+    moveTo(kScreenRows + 1, 1, out);
+    out += kEraseBelow;
   }
   moveTo(cursorRowShown(image.cursorRow), cursorColumnShown(image.cursorColumn), out);
   if (image.cursorShape == CursorShape::kHidden) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,13 +28,13 @@ class TerminalRenderer {
   TerminalRenderer(TerminalOptions options, int rows, int columns);
 
   // The bytes that make the terminal show `image`, its visible cursor included. The first frame
-  // scrolls what the terminal showed up into its scrollback, the first after resize() clears
-  // it; both switch bracketed paste on and draw every cell that fits. The bytes are the
-  // renderer's own and stay valid until the next render(): a frame is written out at once, and
-  // its memory serves the next.
+  // scrolls what the terminal showed up into its scrollback and draws every cell that fits; the
+  // first after resize() paints every such cell over what the terminal shows and erases what
+  // lies right of and below the grid, never clearing the whole screen, so that the scrollback
+  // gains nothing. Both switch bracketed paste on. The bytes stay valid until the next render().
   [[nodiscard]] std::string_view render(const ScreenImage& image);
-  // The terminal now has this size and its content is no longer known: the next render() clears
-  // it and draws the whole image again.
+  // The terminal now has this size and its content is no longer known: the next render() paints
+  // the whole image over it again.
   void resize(int rows, int columns);
   // The bytes that hand the terminal back at the end of the run: the cursor at the grid's cursor
   // (column 81 at 80), colours and cursor style reset, the cursor shown, and a line end when the
@@ -46,16 +45,13 @@ class TerminalRenderer {
   static std::string restoreSequence();
 
  private:
-  class RunBytes;
-
-  // Sends what a row of the terminal needs to show `wantedCells` where it shows `shownCells`
-  // (every cell when `repaint`), and takes those as shown.
-  void drawRow(int row, std::span<const ScreenCell> wantedCells, std::span<ScreenCell> shownCells,
-               bool repaint, std::string& out);
+  // Sends what makes the terminal cell at a row and column show `cell`, unless it shows that
+  // already, and takes it as shown.
+  void drawCell(int row, int column, const ScreenCell& cell, std::string& out);
   // Moves the terminal cursor to a cell, by the shorter of a forward move and an absolute one.
   void moveTo(int row, int column, std::string& out);
   // Sends the colours of a cell when they differ from the terminal's current ones.
-  void setPen(const ScreenCell& cell, RunBytes& out);
+  void setPen(const ScreenCell& cell, std::string& out);
   // The terminal's colours are no longer known.
   void forgetPen();
   // How many grid rows (columns) lie above (left of) the window the terminal shows, with the
@@ -72,11 +68,10 @@ class TerminalRenderer {
   std::string frame_;  // the bytes of the last frame
   int rows_;
   int columns_;
-  // What the terminal shows, when known, at the grid cells of the window it showed last. A
-  // cleared terminal holds blanks in its default colours.
+  // What the terminal shows, when known, cell by cell from its top left: a code with its
+  // colours, a blank as ' ' and, when no colour is sent, the terminal's default colours (255, which
+  // no grid cell has). A cleared terminal holds blanks in its default colours.
   std::optional<ScreenImage> shown_;
-  int shownTop_ = 0;
-  int shownLeft_ = 0;
   // The first frame has pushed the terminal's old content into its scrollback.
   bool scrolledIn_ = false;
   // What finish() needs of the image the terminal was last brought to: its cursor (none before
@@ -90,11 +85,9 @@ class TerminalRenderer {
   // The terminal's cursor cell; 0 when unknown (after a write into its last column).
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
-  // The colours last sent, as SGR numbers and as the grid cell colours that gave them; -1 when
-  // unknown.
+  // The colours last sent, as SGR numbers; -1 when unknown.
   int penForeground_ = -1;
   int penBackground_ = -1;
-  int penCell_ = -1;
   std::optional<bool> cursorVisible_;
   std::optional<CursorShape> cursorStyle_;
 };

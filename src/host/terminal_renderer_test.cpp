@@ -97,6 +97,35 @@ TEST(TerminalRenderer, ResizeRedrawsEverything) {
   EXPECT_TRUE(shows(after, image));
 }
 
+TEST(TerminalRenderer, ResizesPaintOverTheOldFrameAndLeaveTheScrollbackAlone) {
+  // Growing, shrinking and back, with and without colour: each redraw covers whatever the
+  // terminal made of its old content, erases what lies beyond the grid, and sends nothing that
+  // would put a copy of the screen into the scrollback.
+  const int sizes[][2] = {{30, 100}, {25, 80}, {20, 60}, {40, 120}, {24, 81},
+                          {26, 79},  {10, 40}, {25, 80}, {50, 200}, {25, 80}};
+  for (const bool colour : {true, false}) {
+    const TerminalOptions options{colour, true};
+    TestTerminal first(25, 80);
+    first.scribble();
+    TerminalRenderer renderer(options, 25, 80);
+    ScreenImage image = busyImage();
+    first.replay(renderer.render(image));
+    EXPECT_EQ(first.scrolledOff_, 25);
+    for (const auto& size : sizes) {
+      TestTerminal resized(size[0], size[1]);
+      resized.scribble();
+      renderer.resize(size[0], size[1]);
+      image.at(5, 5).code = static_cast<unsigned char>(image.at(5, 5).code + 1);
+      resized.replay(renderer.render(image));
+      const std::string where = std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                (colour ? " in colour" : " without colour");
+      EXPECT_TRUE(shows(resized, image, options)) << where;
+      EXPECT_EQ(resized.scrolledOff_, 0) << where;
+      EXPECT_TRUE(resized.bracketedPaste_) << where;
+    }
+  }
+}
+
 TEST(TerminalRenderer, SmallTerminalShowsTheWindowThatHoldsTheCursor) {
   // Each grid row starts with its number, each column of row 1 shows its number's last digit.
   ScreenImage image;
