@@ -34,13 +34,14 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
   return dataDir + abbreviationOf(tables, month) + ".dat";
 }
 
-void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
+void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName,
+                           const FileError& error) {
   // Three items, so that a name too long for the rest of the row starts a row of its own.
   screen.writeText("Data file: ");
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
   screen.pressAnyKey();
-  endRun(kFailedEndStatus);
+  endRun(kFailedEndStatus, failureReason(error));
 }
 
 void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind) {
@@ -48,8 +49,9 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
   DataFile& files = listing.files;
   ErrorTrap& trap = listing.trap;
   // The handler keeps its own copy of the name: the trap stays armed after this step is over.
-  trap.armErrorTrap(
-      [&screen, fileName](const FileError&) { reportMissingDataFile(screen, fileName); });
+  trap.armErrorTrap([&screen, fileName](const FileError& error) {
+    reportMissingDataFile(screen, fileName, error);
+  });
 
   // Only the selected lines are kept, so a file of any length is read in constant memory. Each
   // file step runs under the trap just armed, so a failure ends the run with the message.
