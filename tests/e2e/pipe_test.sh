@@ -184,4 +184,12 @@ set -e
 expect_status 141 "--help to a reader that left"
 [ ! -s "$E2E_DIR/err.txt" ] || fail "--help to a reader that left said: $(cat "$E2E_DIR/err.txt")"
 grep -q 'NO_COLOR' "$E2E_DIR/out.txt" || fail "--help does not name NO_COLOR"
+# 10. A directory that the converter wrote is one the program reads at once, through P=.
+printf '07/04\tIndependence Day\n' >"$E2E_DIR/dates.calendar"
+python3 "$(dirname "$0")/../../tools/calendar_to_daylines.py" --out-dir "$E2E_DIR/cwd/converted" \
+  "$E2E_DIR/dates.calendar" 2>/dev/null || fail "the converter failed"
+run D=0704 P=converted </dev/null
+expect_status 0 "a converted directory"
+grep -q 'Independence Day' "$E2E_DIR/out.txt" || fail "a converted directory: the line is not shown"
+[ ! -s "$E2E_DIR/err.txt" ] || fail "a converted directory: $(cat "$E2E_DIR/err.txt")"
 echo "PASS"
