@@ -78,7 +78,7 @@ for file in "${expected[@]}"; do
   grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 # The converter runs on the python3 that the package depends on, whatever the PATH holds.
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tavrin-convert | head -n 1 >"$work/shebang"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tavrin-convert | sed -n 1p >"$work/shebang"
 [ "$(cat "$work/shebang")" = '#!/usr/bin/python3' ] ||
   fail "tavrin-convert starts with '$(cat "$work/shebang")'"
 
