@@ -7,7 +7,8 @@ only when the date falls on that weekday; C: continuation of the line before),
 then the text. Output is code page 437 with CR LF line ends.
 
 By default the converter writes the twelve month event files Jan.dat ... Dec.dat
-into --out-dir; with --personal it writes one stream of day lines to standard
+into --out-dir, and an empty personal.dat where the directory has none, so that the
+program can read the directory at once (P=DIR); with --personal it writes one stream of day lines to standard
 output, ready to be appended to personal.dat:
 
     calendar_to_daylines.py --personal mydates >> ~/.local/share/tavrin/personal.dat
@@ -48,6 +49,9 @@ DEFAULT_MAX_LINES = 24
 # Dates that move from year to year by rules other than "the Nth weekday of a month".
 MOVING_NAMES = {"easter", "paskha", "chinesenewyear", "newmoon", "fullmoon", "marequinox",
                 "junsolstice", "sepequinox", "decsolstice", "advent", "cny", "pesach"}
+
+# The version of TAVRIN this converter comes with (the project's version in CMakeLists.txt).
+VERSION = "3.1.0"
 
 # Why an entry is left out; the summary counts by these.
 MOVING = "a date that moves from year to year"
@@ -189,7 +193,8 @@ class Converter:
                 if current is not None:
                     current.texts.append(line)
                 elif not skipping:
-                    self.report.leave_out(origin, LONE_CONTINUATION, line.strip())
+                    self.report.leave_out(origin, unshowable_or(line, LONE_CONTINUATION),
+                                          line.strip())
                 continue
             current, skipping = None, False
             if line.startswith("#"):
@@ -239,7 +244,10 @@ class Converter:
         if shape == "weekday" and fixed_dates_only:
             left_out[shape] = WEEKDAY_RULE
         if shape in left_out:
-            self.report.leave_out(origin, left_out[shape], when)
+            reason = left_out[shape]
+            if shape is None:
+                reason = unshowable_or(line, reason)
+            self.report.leave_out(origin, reason, when)
             return None
         entry = Entry(origin=origin, order=len(self.entries), texts=[text])
         if shape == "fixed":
@@ -413,6 +421,13 @@ WEEKDAY_IN_MONTH = re.compile(r"([A-Za-z]+?)(?:([+-][1-5])|(First|Second|Third|F
                               re.IGNORECASE)
 
 
+def unshowable_or(line, reason):
+    """Why a line that cannot be read as it stands is left out: that it is in a script code
+    page 437 cannot show (Cyrillic, Greek, ...) when it is, as that is what keeps it out,
+    else `reason`."""
+    return NOT_CP437 if to_cp437(line)[1] else reason
+
+
 def parse_when(when, moving_names):
     """Reads a calendar(1) date: ("fixed", (month, day)), ("weekday", (month, weekday, nth)),
     ("moving", None), ("every month", None), ("every week", None) or (None, None) when it
@@ -435,6 +450,11 @@ def parse_when(when, moving_names):
     else:
         month, rest = month_of(first), second  # "01/15", "Jan 15", "Nov Thu+4", "11/ThuFourth"
     if not month:
+        # "SunThird Jun": a weekday of the month named before the month, whose date moves
+        # from year to year.
+        shaped = WEEKDAY_IN_MONTH.match(first)
+        if shaped and weekday_of(shaped.group(1)) and month_of(second):
+            return "moving", None
         return None, None
     if rest.isdigit():
         day = int(rest)
@@ -651,11 +671,13 @@ def main(argv=None):
                              "weekday rules are left out (may be given more than once)")
     target = parser.add_mutually_exclusive_group()
     target.add_argument("--out-dir", type=Path, default=Path("."),
-                        help="where the twelve month files Jan.dat ... Dec.dat are written "
-                             "(default: the current directory)")
+                        help="where the twelve month files Jan.dat ... Dec.dat are written, "
+                             "with an empty personal.dat where there is none (default: the "
+                             "current directory)")
     target.add_argument("--personal", action="store_true",
                         help="write one stream of day lines to standard output instead, "
                              "to append to personal.dat")
+    parser.add_argument("--version", action="version", version=f"tavrin-convert {VERSION}")
     parser.add_argument("--max-lines", type=int, default=DEFAULT_MAX_LINES, metavar="N",
                         help=f"most lines kept for one date (default {DEFAULT_MAX_LINES}; "
                              "0: no limit)")
@@ -692,6 +714,11 @@ def main(argv=None):
                 temporary = path.with_name(path.name + ".tmp")
                 temporary.write_bytes(encode_lines(months[month]))
                 temporary.replace(path)
+            # The program reads a personal file beside the month files, so an empty one makes
+            # the directory one that P= can name at once; one that is there is the user's own.
+            personal = args.out_dir / "personal.dat"
+            if not personal.exists():
+                personal.write_bytes(b"")
     except OSError as error:
         if isinstance(error, BrokenPipeError):
             # Nothing more can reach the reader; keep the interpreter's final flush quiet.

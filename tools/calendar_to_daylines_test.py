@@ -88,7 +88,37 @@ class ConverterTest(unittest.TestCase):
             joined = b"".join(path.read_bytes() for path in files)
             self.assertEqual(joined, (TESTDATA / "sample.daylines").read_bytes())
             self.assertEqual((Path(out) / "Oct.dat").read_bytes(), b"")  # no line, but there
-            self.assertEqual(sorted(os.listdir(out)), sorted(f"{m}.dat" for m in MONTHS))
+            # With an empty personal file the directory is one the program reads as it is.
+            self.assertEqual((Path(out) / "personal.dat").read_bytes(), b"")
+            self.assertEqual(sorted(os.listdir(out)),
+                             sorted([f"{m}.dat" for m in MONTHS] + ["personal.dat"]))
+            # A personal file that is there is the user's, and stays as it was.
+            (Path(out) / "personal.dat").write_bytes(b"B0109     Ann\r\n")
+            result = run_converter("--out-dir", out, TESTDATA / "sample.calendar")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual((Path(out) / "personal.dat").read_bytes(), b"B0109     Ann\r\n")
+
+    def test_version_is_the_projects(self):
+        project = re.search(r"project\(tavrin VERSION ([0-9.]+)",
+                            (TOOLS.parent / "CMakeLists.txt").read_text()).group(1)
+        result = run_converter("--version")
+        self.assertEqual((result.returncode, result.stdout.decode()),
+                         (0, f"tavrin-convert {project}\n"))
+
+    def test_a_left_out_line_is_named_for_what_keeps_it_out(self):
+        c = calendar_to_daylines
+        russian = "\u0420\u043e\u0436\u0434\u0435\u0441\u0442\u0432\u043e"  # Cyrillic
+        cases = [
+            (f"\t{russian}\n", c.NOT_CP437),  # a continuation line with no entry before it
+            (f"\u044f\u043d\u0432 07\t{russian}\n", c.NOT_CP437),  # a Cyrillic month name
+            ("\tA lone continuation\n", c.LONE_CONTINUATION),
+            ("SunThird Jun\tFather's Day\n", c.MOVING),
+            ("Jnu 21\tA misspelt month\n", c.UNREADABLE),
+        ]
+        for source, reason in cases:
+            with self.subTest(source=source):
+                _, report = convert_in_process(source.encode())
+                self.assertEqual(left_out(report), [(1, reason)])
 
     def test_a_crowded_day_drops_its_least_valuable_entries(self):
         result = run_converter("--personal", "--max-lines", "4", TESTDATA / "crowded.calendar")

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing TAVRIN needs, only those that are missing.
+# Installs the Debian packages that TAVRIN needs, only those that are missing.
+#   bash tools/install-deps.sh        what building and running need (the README's build and run)
+#   bash tools/install-deps.sh test   that, and what the tests, CI (.ci/run) and the tools under
+#                                     tools/ (the converter's tests, the screenshot renderer) need
+# An apt run that holds the dpkg lock is waited for rather than taken as a failure.
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tmux faketime clang
-          clang-format libclang-rt-14-dev python3 calendar mandoc groff-base man-db dpkg-dev file
-          locales procps git build-essential debhelper devscripts lintian python3-pyte
-          python3-hypothesis clang-tidy)
+
+# The default preset builds the unit tests too, so GoogleTest and python3 (the tools' tests are
+# registered at configure time) are part of building.
+build=(g++ make cmake libgtest-dev libgmock-dev python3)
+test=(tmux faketime locales procps mandoc groff-base man-db file calendar python3-pyte
+      python3-hypothesis python3-pil clang clang-format clang-tidy libclang-rt-14-dev
+      libbenchmark-dev git build-essential dpkg-dev debhelper devscripts lintian)
+# How long apt waits for a lock that another apt run holds.
+lock_wait_seconds=${TAVRIN_APT_LOCK_WAIT:-600}
+
+case "${1:-}" in
+  "") packages=("${build[@]}") ;;
+  test) packages=("${build[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: bash tools/install-deps.sh [test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -14,6 +33,7 @@ done
 echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+apt=(apt-get -o "DPkg::Lock::Timeout=$lock_wait_seconds")
+"${sudo[@]}" "${apt[@]}" update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \
   "${missing[@]}" </dev/null

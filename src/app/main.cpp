@@ -11,7 +11,8 @@
 
 // Builds the real host and runs the program. The host lives inside the try block so that its
 // destructor gives the terminal back before anything is said about an escaped exception; without
-// the catch-all nothing would unwind and the terminal would stay raw. --help and --version are
+// the catch-all nothing would unwind and the terminal would stay raw. What ended a failed run goes
+// to standard error once the host has given the terminal back. --help and --version are
 // answered before the host takes the terminal, and touch no file.
 int main(int argc, char** argv, char** envp) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -20,7 +21,8 @@ int main(int argc, char** argv, char** envp) {
   }
   try {
     tavrin::PosixHost host(argc, argv, envp);
-    return host.finish(tavrin::runProgram(host));
+    const tavrin::RunOutcome outcome = tavrin::runProgram(host);
+    return host.finish(outcome.exitStatus, outcome.failure);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tavrin: %s\n", error.what());
   } catch (...) {

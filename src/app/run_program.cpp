@@ -1,5 +1,8 @@
 #include "app/run_program.h"
 
+#include <string>
+#include <utility>
+
 #include "app/failure_report.h"
 #include "app/run_options.h"
 #include "calendar/calendar_tables.h"
@@ -37,23 +40,32 @@ void reportFailure(ConsoleScreen& screen, DataFile& files, const UntrappedFailur
   }
 }
 
-// Runs a stretch of the run, takes every way it can end and gives the exit status it ended
-// with. A FileError that no trap saw (a step run outside any trap) is untrapped like one that the
-// trap passed on.
+// What a failed run says when whatever ended it gave no reason of its own, so that no run ends
+// with status 1 in silence.
+constexpr const char* kUnexplainedFailure = "the run ended on a failure";
+
+RunOutcome failedWith(std::string reason) {
+  return {kFailedEndStatus, reason.empty() ? kUnexplainedFailure : std::move(reason)};
+}
+
+// Runs a stretch of the run, takes every way it can end and gives how it ended. A FileError that
+// no trap saw (a step run outside any trap) is untrapped like one that the trap passed on.
 template <typename Stretch>
-int runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
+RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   try {
     stretch();
-  } catch (const RunEnded& ended) {
-    return ended.exitStatus;
+  } catch (RunEnded& ended) {
+    if (ended.exitStatus == kNormalEndStatus) return {};
+    return failedWith(std::move(ended.reason));
   } catch (const UntrappedFailure& failure) {
     reportFailure(screen, files, failure);
-    return kFailedEndStatus;
+    return failedWith(failure.reason());
   } catch (const FileError& error) {
-    reportFailure(screen, files, UntrappedFailure(error));
-    return kFailedEndStatus;
+    const UntrappedFailure failure(error);
+    reportFailure(screen, files, failure);
+    return failedWith(failure.reason());
   }
-  return kNormalEndStatus;
+  return {};
 }
 
 // Start-up, then the add mode or the daily run. A daily run returns at its normal end; every other
@@ -82,25 +94,25 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
 
 }  // namespace
 
-int runProgram(Host& host) {
+RunOutcome runProgram(Host& host) {
   RandomGenerator generator;
   return runProgram(host, generator);
 }
 
-int runProgram(Host& host, RandomGenerator& generator) {
+RunOutcome runProgram(Host& host, RandomGenerator& generator) {
   ConsoleScreen screen(host);
   ErrorTrap trap;
   FileNames names(host);
   DataFile files(host, trap, names);
 
-  int status = runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
+  RunOutcome outcome =
+      runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
   // Whatever is still open is closed now; a close that fails (a full disk) is reported like any
-  // other untrapped failure.
-  if (runToEnd(screen, files, [&] { files.closeAllFiles(); }) != kNormalEndStatus) {
-    status = kFailedEndStatus;
-  }
+  // other untrapped failure. Standard error names the first failure only.
+  RunOutcome closing = runToEnd(screen, files, [&] { files.closeAllFiles(); });
+  if (outcome.exitStatus == kNormalEndStatus) outcome = std::move(closing);
   screen.finish();
-  return status;
+  return outcome;
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "features/random_generator.h"
@@ -30,7 +31,7 @@ TEST(RunProgram, AddInTheTailChoosesTheAddModeOnTheClearedYellowOnBlueScreen) {
     FakeHost host;
     host.args = {tail};
     host.keys = {keys::kEnter};
-    EXPECT_EQ(runProgram(host), 0);
+    EXPECT_EQ(runProgram(host).exitStatus, 0);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
     EXPECT_EQ(rowText(image, 1), "To add a special occasion, begin the line with an S.") << tail;
@@ -47,7 +48,7 @@ TEST(RunProgram, TheAddModeAppendsToThePersonalFileOfTheDataHome) {
   host.args = {"Add"};
   type(host, "B01091985 Uncle George!");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(runProgram(host).exitStatus, 0);
   EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B01091985 Uncle George!\r\n");
   EXPECT_EQ(rowText(host.lastImage(), 23), "Date has been added to PERSONAL.DAT file.");
 }
@@ -59,7 +60,7 @@ TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
   host.args = {"add", "p=fromtail"};
   type(host, "S1225 x");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(runProgram(host).exitStatus, 0);
   // The upper-cased "P=" directory finds the directory stored in lower case.
   EXPECT_EQ(host.readFile("cwd/fromtail/personal.dat"), "S1225 x\r\n");
   EXPECT_FALSE(host.exists(host.currentDir / "fromenv"));
@@ -70,7 +71,7 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   host.args = {"add", "P=NOWHERE"};
   type(host, "B0109 Ann");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host), kFailedEndStatus);
+  EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 18), "B0109 Ann");
   EXPECT_EQ(rowText(image, 21).rfind("Path not found", 0), 0u) << screenText(image);
@@ -106,7 +107,7 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
     host.args = {"add"};
     type(host, "B0109 Ann");
     host.keys.push_back(keys::kEnter);
-    EXPECT_EQ(runProgram(host), kFailedEndStatus);
+    EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(rowText(image, 21).rfind(c.message, 0), 0u) << screenText(image);
     EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -121,7 +122,7 @@ TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) 
   type(host, "B01");
   host.keys.push_back(keys::kControlC);
   host.keys.push_back(Key::character('x'));  // typed ahead: discarded before the key wait
-  EXPECT_EQ(runProgram(host), kFailedEndStatus);
+  EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 22), "B01*Break*");
   EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -147,7 +148,7 @@ TEST(RunProgram, TheDailyRunListsFromTheDataDirectoryForTheDay) {
     FakeHost host;
     host.args = c.args;
     host.env.insert(host.env.end(), c.env.begin(), c.env.end());
-    EXPECT_EQ(runProgram(host), kFailedEndStatus) << "a missing month file";
+    EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus) << "a missing month file";
     EXPECT_EQ(rowText(host.lastImage(), 1), "                          TAVRIN ver. 3.1");
     EXPECT_EQ(screenText(host.lastImage()).find(c.message) != std::string::npos, true)
         << c.message << "\n"
@@ -161,7 +162,7 @@ TEST(RunProgram, AFullDailyRunEndsAfterTheFeaturedList) {
   host.writeFile("home/.local/share/tavrin/Mar.dat", "");
   host.writeFile("home/.local/share/tavrin/personal.dat", "");
   host.keys = {Key::character(' '), Key::character(' ')};
-  EXPECT_EQ(runProgram(host), 0);
+  EXPECT_EQ(runProgram(host).exitStatus, 0);
   EXPECT_TRUE(host.keys.empty());
   EXPECT_TRUE(host.exists(host.currentDir / "tt.log"));
   EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
@@ -184,8 +185,84 @@ TEST(RunProgram, SeedsTheGeneratorFromTheTimeOfDayInTheAddModeToo) {
     host.args = {"add"};
     host.keys = {keys::kEnter};
     RandomGenerator generator;
-    EXPECT_EQ(runProgram(host, generator), 0);
+    EXPECT_EQ(runProgram(host, generator).exitStatus, 0);
     EXPECT_EQ(generator.state(), c.state);
+  }
+}
+
+// Each way a run can fail leaves one line for standard error naming the host path the run used,
+// not the program's DOS-style name, and the reason; a normal end leaves none.
+TEST(RunProgram, AFailedRunSaysWhatEndedItWithTheHostPathAndANormalEndSaysNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeHost&)> setUp;
+    // The expected line, with the run's root in front of a path.
+    std::string failure;
+    bool underRoot;
+  };
+  const auto addLine = [](FakeHost& host) {
+    host.args = {"add"};
+    type(host, "B0109 Ann");
+    host.keys.push_back(keys::kEnter);
+  };
+  const Case cases[] = {
+      {"an add into a directory that is not there",
+       [&](FakeHost& host) {
+         addLine(host);
+         host.args.emplace_back("P=NOWHERE");
+       },
+       "cwd/NOWHERE/personal.dat: Path not found", true},
+      {"an add the data home refuses",
+       [&](FakeHost& host) {
+         addLine(host);
+         host.failNext(FileCall::kOpenForAppending, EACCES);
+       },
+       "home/.local/share/tavrin/personal.dat: Permission denied", true},
+      {"an add whose commit finds the disk full",
+       [&](FakeHost& host) {
+         addLine(host);
+         host.failNext(FileCall::kCommit, ENOSPC);
+       },
+       "home/.local/share/tavrin/personal.dat: Disk full", true},
+      {"Control-C in the add mode",
+       [](FakeHost& host) {
+         host.args = {"add"};
+         host.keys.push_back(keys::kControlC);
+       },
+       "*Break*", false},
+      {"a piped line too long to add",
+       [](FakeHost& host) {
+         host.args = {"add"};
+         host.readsLinesWhole = true;
+         host.lines.push_back(std::string(256, 'x'));
+       },
+       "the input line is longer than 255 characters; nothing was added", false},
+      {"a month file in no layer", [](FakeHost&) {},
+       "home/.local/share/tavrin/Mar.dat: Path not found", true},
+      {"a month file in no layer of another directory",
+       [](FakeHost& host) { host.args = {"p=d:\\cal"}; },
+       "home/.local/share/CAL/Mar.dat: Path not found", true},
+      {"an installed month file that cannot be read",
+       [](FakeHost& host) {
+         host.writeFile(host.shareDir / "tavrin/Mar.dat", "");
+         host.failNext(FileCall::kOpenForReading, EACCES);
+       },
+       "share/tavrin/Mar.dat: Permission denied", true},
+      {"a normal end",
+       [](FakeHost& host) {
+         host.writeFile(host.shareDir / "tavrin/Mar.dat", "");
+         host.writeFile(host.shareDir / "tavrin/personal.dat", "");
+       },
+       "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    c.setUp(host);
+    const RunOutcome outcome = runProgram(host);
+    const std::string expected = c.underRoot ? (host.root() / c.failure).string() : c.failure;
+    EXPECT_EQ(outcome.failure, expected);
+    EXPECT_EQ(outcome.exitStatus, c.failure.empty() ? kNormalEndStatus : kFailedEndStatus);
   }
 }
 

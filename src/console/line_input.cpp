@@ -169,7 +169,7 @@ class LineInput {
   // failure.
   [[noreturn]] void breakOff() {
     screen_.resumeEchoAt(end_.row, end_.column);
-    for (char c : std::string_view("*Break*")) screen_.echoGlyph(static_cast<unsigned char>(c));
+    for (char c : UntrappedFailure::kBreakText) screen_.echoGlyph(static_cast<unsigned char>(c));
     throw UntrappedFailure::brokenOff();
   }
 

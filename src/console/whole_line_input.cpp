@@ -10,7 +10,11 @@ std::string ConsoleScreen::readWholeLine() {
   // sees the question before the answer is taken.
   presentImage(CursorShape::kUnderline, PresentReason::kLineEdit);
   std::string line;
-  if (host_.readWholeLine(line) == WholeLine::kTooLong) throw RunEnded{kFailedEndStatus};
+  if (host_.readWholeLine(line) == WholeLine::kTooLong) {
+    throw RunEnded{kFailedEndStatus, "the input line is longer than " +
+                                         std::to_string(kLongestTypedLine) +
+                                         " characters; nothing was added"};
+  }
   // The line stands on the screen where it would have been typed, through the character
   // procedure so that it wraps and scrolls like typing.
   for (char c : line) putGlyph(static_cast<unsigned char>(c));

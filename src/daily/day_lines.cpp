@@ -49,13 +49,14 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
   return name + ".dat";
 }
 
-void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName) {
+void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName,
+                           const FileError& error) {
   // Three items, so that a name too long for the rest of the row starts a row of its own.
   screen.writeText("Data file: ");
   screen.writeText(dataFileName);
   screen.writeText(" missing.", ConsoleScreen::Ending::kLineEnd);
   screen.pressAnyKey();
-  endRun(kFailedEndStatus);
+  endRun(kFailedEndStatus, failureReason(error));
 }
 
 void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind) {
@@ -63,8 +64,9 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
   DataFile& files = listing.files;
   ErrorTrap& trap = listing.trap;
   // The handler keeps its own copy of the name: the trap stays armed after this step is over.
-  trap.armErrorTrap(
-      [&screen, fileName](const FileError&) { reportMissingDataFile(screen, fileName); });
+  trap.armErrorTrap([&screen, fileName](const FileError& error) {
+    reportMissingDataFile(screen, fileName, error);
+  });
 
   // The selected lines are held until the file is closed, up to the most a file may select for
   // one day. A file that selects more goes past what the listing promises: from there on, the

@@ -50,7 +50,9 @@ struct DayListing {
 void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind kind);
 
 // The trap handler of a pass: "Data file: <name> missing." with a line end at the cursor, the
-// shared pause, then the end of the run. Never returns.
-[[noreturn]] void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName);
+// shared pause, then the end of the run, whose reason is the failure that `error` met. Never
+// returns.
+[[noreturn]] void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName,
+                                        const FileError& error);
 
 }  // namespace tavrin

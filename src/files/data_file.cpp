@@ -32,6 +32,8 @@ std::string DataFile::lowerLayerCopy(const std::string& name, const std::string&
 // The file in the slot: its name and mode, and the stream of its one direction.
 struct DataFile::Open {
   std::string name;
+  // The host path the name was found or made at.
+  std::string path;
   FileMode mode;
   std::unique_ptr<ReadStream> input;
   std::optional<TextReader> reader;
@@ -61,51 +63,53 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
         // exact spelling is the answer; any other match is opened once found.
         std::optional<std::string> tried;
         HostStatus triedStatus = 0;
-        const std::string path = names_.pathForReading(name, [&](const std::string& exact) {
+        file->path = names_.pathForReading(name, [&](const std::string& exact) {
           file->input.reset();
           tried = exact;
           triedStatus = host_.openForReading(exact, file->input);
           return triedStatus;
         });
-        if (tried == path) {
+        if (tried == file->path) {
           status = triedStatus;
         } else {
           file->input.reset();
-          status = host_.openForReading(path, file->input);
+          status = host_.openForReading(file->path, file->input);
         }
         if (status == 0) file->reader.emplace(*file->input, std::span<char>(readBuffer_));
       } else if (mode == FileMode::kWriting) {
-        status = host_.openForReplacing(names_.pathForWriting(name), file->output);
+        file->path = names_.pathForWriting(name);
+        status = host_.openForReplacing(file->path, file->output);
       } else {
-        const std::string path = names_.pathForWriting(name);
-        status = host_.openForAppending(path, lowerLayerCopy(name, path), file->output);
+        file->path = names_.pathForWriting(name);
+        status = host_.openForAppending(file->path, lowerLayerCopy(name, file->path), file->output);
       }
-      if (status != 0) throw FileError(openFailure(status, mode), location);
+      if (status != 0) throw FileError(openFailure(status, mode), location, file->path);
     } catch (const FileError& error) {
-      // FileNames names only the file; the report wants the step as well.
+      // FileNames names only the file, and finds no host path for one it cannot map; the report
+      // wants the step as well, and standard error the path the name stands for.
       if (error.location() == location) throw;
-      throw FileError(error.kind(), location);
+      throw FileError(error.kind(), location, names_.hostSpelling(name));
     }
     open_ = std::move(file);
   });
 }
 
 StepLocation DataFile::location(const char* step) const {
-  return open_ ? StepLocation(step, open_->name) : StepLocation(step);
+  return open_ ? StepLocation(step, open_->name, open_->path) : StepLocation(step);
 }
 
 TextReader& DataFile::reader(const StepLocation& where, FailureKind notReading) const {
-  if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, where.text());
-  if (!open_->reader) throw FileError(notReading, where.text());
+  if (!open_) throw where.failure(FailureKind::kBadFileNameOrNumber);
+  if (!open_->reader) throw where.failure(notReading);
   return *open_->reader;
 }
 
 void DataFile::writeLine(const char* step, const std::string& text) {
   trap_.run([&] {
-    if (!open_) throw FileError(FailureKind::kBadFileNameOrNumber, location(step).text());
-    if (!open_->output) throw FileError(FailureKind::kBadFileMode, location(step).text());
+    if (!open_) throw location(step).failure(FailureKind::kBadFileNameOrNumber);
+    if (!open_->output) throw location(step).failure(FailureKind::kBadFileMode);
     if (HostStatus status = open_->output->write(text + kLineEnd)) {
-      throw FileError(failureForErrno(status), location(step).text());
+      throw location(step).failure(failureForErrno(status));
     }
   });
 }
@@ -160,7 +164,7 @@ void DataFile::closeSlot(const char* step) {
     std::unique_ptr<Open> file = std::move(open_);
     if (!file->output) return;
     if (HostStatus status = file->output->commit()) {
-      throw FileError(failureForErrno(status), StepLocation(step, file->name).text());
+      throw StepLocation(step, file->name, file->path).failure(failureForErrno(status));
     }
   });
 }

@@ -423,6 +423,25 @@ std::string FileNames::pathForWriting(const std::string& name) {
   return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
 }
 
+std::string FileNames::hostSpelling(const std::string& name) const {
+  ParsedName parsed;
+  try {
+    parsed = parseName(name);
+  } catch (const FileError&) {
+    return name;
+  }
+  std::string path;
+  if (parsed.dataDrive) {
+    std::optional<std::string> home = dataHome(host_.environment());
+    if (!home) return name;
+    path = std::move(*home);
+  } else {
+    path = hostBase(host_, parsed);
+  }
+  for (const std::string& part : parsed.parts) appendPart(path, part);
+  return path;
+}
+
 FailureKind failureForErrno(int error) {
   switch (error) {
     case ENOENT:

@@ -50,6 +50,11 @@ class FileNames {
   // path lies in the data home, whose missing directories are created; elsewhere a missing
   // directory is "Path not found" and nothing is created. Other failures as pathForReading.
   std::string pathForWriting(const std::string& name);
+  // The host path a name stands for as it is spelled, looking nothing up, so that a failure can
+  // name a file that is not there: a data-drive name below the data home, any other below the
+  // current directory or the root, slashes between the parts. A name that maps onto no path (a
+  // bad name, no data home) comes back as it is.
+  std::string hostSpelling(const std::string& name) const;
 
  private:
   Host& host_;

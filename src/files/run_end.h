@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "files/run_failure.h"
 
 namespace tavrin {
 
 // Ends the run: unwinds to the top of the run by throwing RunEnded. The top closes all files and
-// leaves the screen as it is; the process then exits with `exitStatus`.
-[[noreturn]] inline void endRun(int exitStatus = kNormalEndStatus) { throw RunEnded{exitStatus}; }
+// leaves the screen as it is; the process then exits with `exitStatus`, a failed run saying
+// `reason` on standard error.
+[[noreturn]] inline void endRun(int exitStatus = kNormalEndStatus, std::string reason = {}) {
+  throw RunEnded{exitStatus, std::move(reason)};
+}
 
 }  // namespace tavrin

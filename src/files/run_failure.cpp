@@ -38,4 +38,13 @@ std::string_view failureMessage(FailureKind kind) {
   return "Illegal function call";
 }
 
+std::string failureReason(FailureKind kind, const std::string& path) {
+  // A path below the current directory reads as a user types one, without the "./" that the
+  // host puts in front of it.
+  std::string reason = path.starts_with("./") ? path.substr(2) : path;
+  if (!reason.empty()) reason += ": ";
+  reason += failureMessage(kind);
+  return reason;
+}
+
 }  // namespace tavrin

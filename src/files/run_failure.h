@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The three things a run throws: a failing step (FileError), a failure that no trap caught
 // (UntrappedFailure), and the end of the run (RunEnded).
@@ -30,20 +31,33 @@ enum class FailureKind {
 // The message text of a failure kind, as the untrapped-failure report shows it.
 std::string_view failureMessage(FailureKind kind);
 
-// A step failed. `location` names the step (and the file, where there is one) for the report.
+// A step failed. `location` names the step (and the file, where there is one) for the report on
+// the screen; `path` is the file's host path, as a user would type it, for the line on standard
+// error (empty when the step had no file).
 class FileError : public std::runtime_error {
  public:
-  FileError(FailureKind kind, std::string location)
+  FileError(FailureKind kind, std::string location, std::string path = {})
       : std::runtime_error(std::string(failureMessage(kind))),
         kind_(kind),
-        location_(std::move(location)) {}
+        location_(std::move(location)),
+        path_(std::move(path)) {}
   FailureKind kind() const { return kind_; }
   const std::string& location() const { return location_; }
+  const std::string& path() const { return path_; }
 
  private:
   FailureKind kind_;
   std::string location_;
+  std::string path_;
 };
+
+// What a failure says on standard error: "/home/ann/.local/share/tavrin/personal.dat: Permission
+// denied" ("dates/Jan.dat: ..." for "./dates/Jan.dat"), or the message alone when the failure
+// names no file.
+std::string failureReason(FailureKind kind, const std::string& path);
+inline std::string failureReason(const FileError& error) {
+  return failureReason(error.kind(), error.path());
+}
 
 // A failure that no handler caught, or that happened while a handler ran; it unwinds to the top
 // of the run, which writes the report. A Control-C during line input is one too: its report
@@ -52,19 +66,27 @@ class UntrappedFailure {
  public:
   // A failed step that no handler took.
   explicit UntrappedFailure(const FileError& error)
-      : isBreak_(false), kind_(error.kind()), location_(error.location()) {}
+      : isBreak_(false), kind_(error.kind()), location_(error.location()), path_(error.path()) {}
   // The run was broken off by Control-C.
   static UntrappedFailure brokenOff() { return UntrappedFailure(); }
 
   bool isBreak() const { return isBreak_; }
   FailureKind kind() const { return kind_; }
   const std::string& location() const { return location_; }
+  // What ended the run, for standard error: "*Break*", or the failure's reason.
+  std::string reason() const {
+    return isBreak_ ? std::string(kBreakText) : failureReason(kind_, path_);
+  }
+
+  // The report of a Control-C, on the screen and on standard error alike.
+  static constexpr std::string_view kBreakText = "*Break*";
 
  private:
   UntrappedFailure() : isBreak_(true), kind_(FailureKind::kIllegalFunctionCall) {}
   bool isBreak_;
   FailureKind kind_;
   std::string location_;
+  std::string path_;
 };
 
 // The exit status of a run that ended as it should, and of one that ended on a failure (the
@@ -74,8 +96,11 @@ inline constexpr int kFailedEndStatus = 1;
 
 // The run is over: unwinds to the top of the run, where open files are closed and the terminal is
 // given back. Deliberately not a std::exception, so that no generic handler swallows it.
+// `reason` says on standard error what ended a failed run (a refused line, a missing file); a
+// normal end leaves it empty.
 struct RunEnded {
   int exitStatus = kNormalEndStatus;
+  std::string reason;
 };
 
 }  // namespace tavrin

@@ -137,6 +137,10 @@ std::string StepLocation::text() const {
   return location;
 }
 
+FileError StepLocation::failure(FailureKind kind) const {
+  return FileError(kind, text(), std::string(path_));
+}
+
 TextReader::TextReader(ReadStream& stream)
     : stream_(stream),
       ownBuffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)),
@@ -150,7 +154,7 @@ bool TextReader::fill(const StepLocation& location) {
   if (endOfFile_) return false;
   std::size_t got = 0;
   if (HostStatus status = stream_.read(buffer_.data(), buffer_.size(), got)) {
-    throw FileError(failureForErrno(status), location.text());
+    throw location.failure(failureForErrno(status));
   }
   position_ = 0;
   length_ = got;
@@ -174,14 +178,14 @@ std::string TextReader::readLine(const StepLocation& location) {
 
 void TextReader::readLine(std::string& line, const StepLocation& location) {
   line.clear();
-  if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
+  if (atEnd(location)) throw location.failure(FailureKind::kInputPastEndOfFile);
   takeLine(line, nullptr, location);
 }
 
 bool TextReader::readLineWithKey(std::string& line, const LineKey& key,
                                  const StepLocation& location) {
   line.clear();
-  if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
+  if (atEnd(location)) throw location.failure(FailureKind::kInputPastEndOfFile);
   // Most lines lie whole in the buffer and end in a CR with nothing before it that the rules
   // look at: such a line is exactly the bytes before its CR, and is looked at where it lies.
   const char* start = buffer_.data() + position_;
@@ -316,7 +320,7 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
 
 std::string TextReader::readItem(const StepLocation& location, std::size_t limit) {
   while (peek(location) == kBlank) take();
-  if (atEnd(location)) throw FileError(FailureKind::kInputPastEndOfFile, location.text());
+  if (atEnd(location)) throw location.failure(FailureKind::kInputPastEndOfFile);
 
   std::string item;
   if (peek(location) == kQuote) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -14,19 +15,25 @@ namespace tavrin {
 // one, the file's ("readTextLine c:\tavrin\Jan.dat"). It only points at the two texts, which must
 // outlive it; the location text is built only when a failure is thrown, so a read that succeeds
 // costs nothing for it. Only a step's literal name converts to a location of that name alone; a
-// file's name must be a string that lives on (the open file's), never a temporary.
+// file's name must be a string that lives on (the open file's), never a temporary. The file's
+// host path, when given, goes with a failure to the line on standard error.
 class StepLocation {
  public:
   StepLocation(const char* step) : step_(step) {}  // NOLINT(google-explicit-constructor)
   StepLocation(const char* step, const std::string& name) : step_(step), name_(name) {}
   StepLocation(const char* step, std::string&& name) = delete;
+  StepLocation(const char* step, const std::string& name, const std::string& path)
+      : step_(step), name_(name), path_(path) {}
 
   // The step's name, then a blank and the file's name when there is one.
   std::string text() const;
+  // The failure of this step: its kind, this location and the file's host path.
+  FileError failure(FailureKind kind) const;
 
  private:
   std::string_view step_;
   std::string_view name_;
+  std::string_view path_;
 };
 
 // Where a line's key lies and what it must be: the line's characters from `offset` (counted from

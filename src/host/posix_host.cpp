@@ -155,8 +155,13 @@ PosixHost::~PosixHost() {
   if (ownsKeyFd_) close(keyFd_);
 }
 
-int PosixHost::finish(int runStatus) {
+int PosixHost::finish(int runStatus, std::string_view failure) {
   finishOutput();
+  // The terminal is back in its own modes, and the cursor on a fresh line, before standard error
+  // (often the same terminal) gets a line.
+  session_.reset();
+  if (!failure.empty()) reportOnStandardError(failure);
+  if (readerGone_) return endByBrokenPipe();
   if (writeError_ == 0) return runStatus;
   reportOnStandardError(writeErrorMessage(writeError_));
   return 1;
@@ -262,8 +267,6 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   lineEchoedByTerminal_ = terminalLine && outputIsTerminal_;
   if (step == WholeLineBuilder::Step::kTooLong) {
     line.clear();
-    reportOnStandardError("the input line is longer than " + std::to_string(kLongestTypedLine) +
-                          " characters; nothing was added");
     return WholeLine::kTooLong;
   }
   line = builder.take();
@@ -504,9 +507,13 @@ void PosixHost::writeOut(std::string_view bytes) {
     if (wrote < 0 && errno == EAGAIN && poll(&writable, 1, kWriteStallMs) > 0) continue;
     // EPIPE, EIO after a hang-up, a full disk, or a terminal that stopped taking bytes: nobody
     // sees the program any more, so it stops writing and its key waits end. A file or a pipe
-    // that could not take the text is a failure to report; a reader or a terminal that went
-    // away is not.
-    if (!outputIsTerminal_ && wrote < 0 && errno != EPIPE && writeError_ == 0) writeError_ = errno;
+    // that could not take the text is a failure to report; a terminal that went away is not,
+    // and a reader that went away ends the run by SIGPIPE at its end.
+    if (wrote < 0 && errno == EPIPE) {
+      readerGone_ = true;
+    } else if (!outputIsTerminal_ && wrote < 0 && writeError_ == 0) {
+      writeError_ = errno;
+    }
     outputGone_ = true;
     endInput();
   }

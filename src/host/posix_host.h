@@ -25,17 +25,20 @@ namespace tavrin {
 // terminal is never read for keys: a typed line is read from it whole, byte by byte up to its
 // line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
 // written as a linear text transcript, and a line is read whole in the terminal's own line mode.
-// SIGPIPE is ignored from the start of the run to the end of the process, so that a reader that
-// went away shows as a failed write. The destructor gives the terminal back as it found it.
+// SIGPIPE is ignored while the run goes on, so that a reader that went away shows as a failed
+// write; finish() then ends the process by that signal, as a pipeline expects. The destructor
+// gives the terminal back as it found it.
 class PosixHost final : public Host {
  public:
   // Takes the arguments after argv[0] and the NAME=value entries of `envp` (ended by a null
   // pointer), and takes over standard input and output.
   PosixHost(int argc, char** argv, char** envp);
-  // Writes out what the run left to show, then gives the exit status: `runStatus`, or 1 when
-  // standard output could not be written (after one line on standard error saying why). A
-  // reader that went away is no failure. Call once, at the end of the run.
-  int finish(int runStatus);
+  // Writes out what the run left to show and gives the terminal back; then says on standard error
+  // `failure` (what ended a failed run; empty for none) and a write error of standard output,
+  // one line each after "tavrin: ". Gives the exit status: `runStatus`, or 1 when standard
+  // output could not be written. When its reader went away the process ends by SIGPIPE instead,
+  // saying nothing of the write. Call once, at the end of the run.
+  int finish(int runStatus, std::string_view failure = {});
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -128,6 +131,8 @@ class PosixHost final : public Host {
   bool lineEchoedByTerminal_ = false;
   // The errno value of the first failed write that must be reported; 0 when none.
   int writeError_ = 0;
+  // A write to standard output met EPIPE: its reader went away.
+  bool readerGone_ = false;
   bool finished_ = false;
   std::optional<TerminalRenderer> renderer_;
   std::unique_ptr<TerminalSession> session_;

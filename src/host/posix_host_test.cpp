@@ -196,7 +196,8 @@ int bytesWaitingOnOutput() {
 
 TEST(PosixHost, TheTextIntoAPipeComesInOnePieceOnceNobodyCanWaitForIt) {
   // Nobody watches a pipe, so the run writes its text at the end, or where a line is read, but
-  // in the order and with the lines of a transcript; a reader gone by then is no failure.
+  // in the order and with the lines of a transcript; a reader gone by then ends the run by
+  // SIGPIPE at its end, as it would end any program in a pipeline.
   for (const bool readerStays : {true, false}) {
     SCOPED_TRACE(readerStays ? "reader stays" : "reader gone");
     int input[2];
@@ -222,7 +223,7 @@ TEST(PosixHost, TheTextIntoAPipeComesInOnePieceOnceNobodyCanWaitForIt) {
         [] {});
     close(input[0]);
     close(output[1]);
-    EXPECT_EQ(status, 0) << "141 is a run ended by SIGPIPE";
+    EXPECT_EQ(status, readerStays ? 0 : 128 + SIGPIPE);
     if (readerStays) {
       char text[64] = {};
       std::string got;

@@ -21,9 +21,22 @@ std::string writeErrorMessage(int error) {
   return std::string("write error: ") + std::strerror(error);
 }
 
+int endByBrokenPipe() {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGPIPE, &byDefault, nullptr);
+  // A signal mask inherited from the parent would only hold the signal back.
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipeOnly, nullptr);
+  raise(SIGPIPE);
+  return 128 + SIGPIPE;
+}
+
 int printToStandardOutput(std::string_view text) {
-  // A reader that went away is no failure of ours: the write says EPIPE instead of the signal
-  // ending the process.
+  // The write says EPIPE instead of the signal ending the process in the middle of it.
   struct sigaction ignore {};
   struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
@@ -31,7 +44,8 @@ int printToStandardOutput(std::string_view text) {
   sigaction(SIGPIPE, &ignore, &old);
   const int error = posix_files::writeAll(STDOUT_FILENO, text);
   sigaction(SIGPIPE, &old, nullptr);
-  if (error == 0 || error == EPIPE) return 0;
+  if (error == 0) return 0;
+  if (error == EPIPE) return endByBrokenPipe();
   reportOnStandardError(writeErrorMessage(error));
   return 1;
 }

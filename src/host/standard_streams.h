@@ -13,8 +13,14 @@ void reportOnStandardError(std::string_view message);
 // "write error: No space left on device".
 std::string writeErrorMessage(int error);
 
-// Writes all of `text` to standard output. Gives the exit status: 0 when it was written or the
-// reader went away (EPIPE), otherwise 1 after saying why on standard error.
+// Ends the process by SIGPIPE, as a write to a pipe whose reader went away would have ended it
+// had the signal not been ignored. Gives 128 plus the signal's number, the status a shell shows
+// for that end, only where the signal cannot end the process.
+int endByBrokenPipe();
+
+// Writes all of `text` to standard output. Gives the exit status: 0 when it was written,
+// otherwise 1 after saying why on standard error; a reader that went away (EPIPE) ends the
+// process by SIGPIPE.
 int printToStandardOutput(std::string_view text);
 
 }  // namespace tavrin

@@ -109,15 +109,21 @@ cmp -s "$personal" "$E2E_DIR/personal.before" || fail "an empty line changed per
 run P=nowhere </dev/null
 expect_status 1 "a missing data file"
 grep -qi 'nowhere.*missing' "$E2E_DIR/out.txt" || fail "no missing-file message in the transcript"
+# Standard error names the file by the host path the run looked for, not the program's name.
+[ "$(cat "$E2E_DIR/err.txt")" = "tavrin: NOWHERE/$(date +%b).dat: Path not found" ] ||
+  fail "a missing data file: stderr is '$(cat "$E2E_DIR/err.txt")'"
 # The untrapped-failure report ends with 1 too, its texts in the transcript once.
 run ADD P=nowhere < <(echo 'B0109     Ann')
 expect_status 1 "an add into a missing directory"
 [ "$(grep -c 'Path not found' "$E2E_DIR/out.txt")" = 1 ] || fail "no failure report, or twice"
 [ "$(grep -c 'Hit any key to return to system' "$E2E_DIR/out.txt")" = 1 ] ||
   fail "the report's closing text is not there once"
+[ "$(cat "$E2E_DIR/err.txt")" = "tavrin: NOWHERE/personal.dat: Path not found" ] ||
+  fail "an add into a missing directory: stderr is '$(cat "$E2E_DIR/err.txt")'"
 
 # 8. Standard output that cannot be written: one line on standard error, status 1; a closed
-# output never stops the add mode from taking its line. A reader that left is no failure.
+# output never stops the add mode from taking its line. A reader that left ends the run by
+# SIGPIPE, quietly, as it ends any program in a pipeline.
 set +e
 (cd "$E2E_DIR/cwd" && env -u TAVRIN HOME="$E2E_DIR/home" XDG_DATA_DIRS="$E2E_DIR/xdg" \
   "$TAVRIN_BIN" D=0101 P=data </dev/null >/dev/full 2>"$E2E_DIR/err.txt")
@@ -143,11 +149,21 @@ set -e
 expect_status 1 "a daily run with a closed output"
 grep -qaE '^ [0-9]+ '$'\r''$' "$E2E_DIR/cwd/tt.log" && [ "$(wc -l <"$E2E_DIR/cwd/tt.log")" = 1 ] ||
   fail "a closed output's run left tt.log as $(od -c "$E2E_DIR/cwd/tt.log")"
+# The pipe's reader is gone before the run starts, so that the run's one write meets it gone.
+into_pipe_without_reader() {
+  python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+code = subprocess.run(sys.argv[1:], stdout=w).returncode
+sys.exit(128 - code if code < 0 else code)' "$@"
+}
 set +e
-run_isolated D=0101 P=data </dev/null 2>"$E2E_DIR/err.txt" | head -n 1 >/dev/null
-status=${PIPESTATUS[0]}
+(cd "$E2E_DIR/cwd" && into_pipe_without_reader env -u TAVRIN -u XDG_DATA_HOME \
+  HOME="$E2E_DIR/home" XDG_DATA_DIRS="$E2E_DIR/xdg" "$TAVRIN_BIN" D=0101 P=data \
+  </dev/null 2>"$E2E_DIR/err.txt")
+status=$?
 set -e
-expect_status 0 "a reader that left"
+expect_status 141 "a reader that left"
 [ ! -s "$E2E_DIR/err.txt" ] || fail "a reader that left was reported: $(cat "$E2E_DIR/err.txt")"
 
 # 9. --help, -h and --version answer on standard output and touch no file.
@@ -161,5 +177,19 @@ run --version
 grep -qx 'tavrin [0-9.]*' "$E2E_DIR/out.txt" || fail "--version says '$(cat "$E2E_DIR/out.txt")'"
 run --help
 grep -q '^Usage: tavrin' "$E2E_DIR/out.txt" || fail "--help shows no usage"
+set +e
+into_pipe_without_reader "$TAVRIN_BIN" --help 2>"$E2E_DIR/err.txt"
+status=$?
+set -e
+expect_status 141 "--help to a reader that left"
+[ ! -s "$E2E_DIR/err.txt" ] || fail "--help to a reader that left said: $(cat "$E2E_DIR/err.txt")"
 grep -q 'NO_COLOR' "$E2E_DIR/out.txt" || fail "--help does not name NO_COLOR"
+# 10. A directory that the converter wrote is one the program reads at once, through P=.
+printf '07/04\tIndependence Day\n' >"$E2E_DIR/dates.calendar"
+python3 "$(dirname "$0")/../../tools/calendar_to_daylines.py" --out-dir "$E2E_DIR/cwd/converted" \
+  "$E2E_DIR/dates.calendar" 2>/dev/null || fail "the converter failed"
+run D=0704 P=converted </dev/null
+expect_status 0 "a converted directory"
+grep -q 'Independence Day' "$E2E_DIR/out.txt" || fail "a converted directory: the line is not shown"
+[ ! -s "$E2E_DIR/err.txt" ] || fail "a converted directory: $(cat "$E2E_DIR/err.txt")"
 echo "PASS"

@@ -59,7 +59,7 @@ fi
 # The control data.
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tavrin ] || fail "Package is '$(field Package)'"
-[ "$(field Section)" = misc ] || fail "Section is '$(field Section)'"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 field Depends | sed 's/ *([^)]*)//g; s/, */\n/g' >"$work/depends"
 for dependency in libc6 'libstdc++6' python3; do
   grep -qxF "$dependency" "$work/depends" || fail "Depends lacks $dependency: '$(field Depends)'"
@@ -77,6 +77,10 @@ done
 for file in "${expected[@]}"; do
   grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
+# The converter runs on the python3 that the package depends on, whatever the PATH holds.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tavrin-convert | sed -n 1p >"$work/shebang"
+[ "$(cat "$work/shebang")" = '#!/usr/bin/python3' ] ||
+  fail "tavrin-convert starts with '$(cat "$work/shebang")'"
 
 dpkg-deb --extract "$deb" "$work/root"
 for month in Jan Jul Dec; do

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The dependency installer against a machine that has nothing: apt is replaced by a stand-in that
+# records what it is asked, so nothing is installed. The plain call asks for what building and
+# running need and nothing of the test tools; "test" adds what every tool and test imports; each
+# apt call waits for a held dpkg lock.
+set -euo pipefail
+tools=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+mkdir "$scratch/bin"
+printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/dpkg-query"  # no package is installed
+printf '#!/bin/sh\necho "$*" >>"%s/apt.log"\n' "$scratch" >"$scratch/bin/apt-get"
+printf '#!/bin/sh\nexec "$@"\n' >"$scratch/bin/sudo"
+chmod +x "$scratch/bin/"*
+
+# The packages that one call of the installer asks apt to install, one a line.
+asked_for() {
+  rm -f "$scratch/apt.log"
+  PATH="$scratch/bin:$PATH" bash "$tools/install-deps.sh" "$@" >/dev/null
+  grep -c 'DPkg::Lock::Timeout=[1-9]' "$scratch/apt.log" | grep -qx 2 ||
+    fail "install-deps $*: apt is not told to wait for the lock: $(cat "$scratch/apt.log")"
+  grep ' install ' "$scratch/apt.log" | sed 's/.*--no-install-recommends //' | tr ' ' '\n'
+}
+
+build=$(asked_for)
+for needed in g++ cmake libgtest-dev; do
+  grep -qx "$needed" <<<"$build" || fail "building needs $needed, not asked for"
+done
+for test_only in tmux faketime clang-tidy lintian devscripts python3-hypothesis python3-pil; do
+  grep -qx "$test_only" <<<"$build" && fail "building and running asked for $test_only"
+done
+
+all=$(asked_for test)
+grep -vxF -f <(echo "$all") <<<"$build" && fail "the test set lacks part of the build set"
+# Every module from outside the standard library that a tool or a test script imports.
+modules=$(grep -hoE '^\s*(from|import) [A-Za-z_]+' "$tools"/*.py "$tools"/../tests/e2e/*.py |
+  awk '{print $2}' | sort -u)
+for module in $modules; do
+  [ -e "$tools/$module.py" ] && continue
+  python3 -c "import sys; sys.exit('$module' in sys.stdlib_module_names)" || continue
+  package=python3-$(tr '[:upper:]' '[:lower:]' <<<"$module")
+  grep -qx "$package" <<<"$all" || fail "the tools import $module, but $package is not asked for"
+done
+for tool in tmux faketime clang-tidy lintian; do
+  grep -qx "$tool" <<<"$all" || fail "the test set lacks $tool"
+done
+
+PATH="$scratch/bin:$PATH" bash "$tools/install-deps.sh" everything 2>/dev/null &&
+  fail "an unknown set was taken"
+echo "PASS"
