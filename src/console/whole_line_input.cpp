@@ -10,7 +10,9 @@ std::string ConsoleScreen::readWholeLine() {
   // sees the question before the answer is taken.
   presentImage(CursorShape::kUnderline, PresentReason::kLineEdit);
   std::string line;
-  if (host_.readWholeLine(line) == WholeLine::kTooLong) throw RunEnded{kFailedEndStatus};
+  // A line refused as too long, or cut short by a read error, is no line to act on: the run ends
+  // as failed, and nothing is added.
+  if (host_.readWholeLine(line) != WholeLine::kRead) throw RunEnded{kFailedEndStatus};
   // The line stands on the screen where it would have been typed, through the character
   // procedure so that it wraps and scrolls like typing.
   for (char c : line) putGlyph(static_cast<unsigned char>(c));

@@ -84,8 +84,9 @@ enum class ScreenChange { kScroll, kClear };
 
 // How a line read whole came out.
 enum class WholeLine {
-  kRead,     // a line, possibly empty (the input may have ended)
-  kTooLong,  // longer than kLongestTypedLine characters; nothing of it is kept
+  kRead,        // a line, possibly empty (the input may have ended)
+  kTooLong,     // longer than kLongestTypedLine characters; nothing of it is kept
+  kUnreadable,  // the input failed to read (EIO) before the line ended; nothing of it is kept
 };
 
 // The most characters a typed line may hold.

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/retry_interrupted.h"
+
 namespace tavrin::posix_files {
 namespace {
 
@@ -38,17 +40,11 @@ constexpr std::string_view kTempSuffix = ".tmp";
 // A replace renames its temporary within moments; one left unchanged this long was left by a run
 // that was killed.
 constexpr time_t kStaleTemporarySeconds = 60;
-// How often an append whose copy-up lost a race to another run starts over.
+// How often an append whose copy-up lost a race to another run, or whose file became a link
+// while it was being opened, starts over.
 constexpr int kCopyUpAttempts = 10;
-
-// Runs a system call again while a signal interrupts it; gives its last result.
-template <typename Call>
-auto retryInterrupted(Call&& call) {
-  for (;;) {
-    auto result = call();
-    if (!(result == -1 && errno == EINTR)) return result;
-  }
-}
+// The longest chain of symbolic links a write follows, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
 
 // Closes a descriptor once, whatever happens to the object that owns it.
 class FileDescriptor {
@@ -85,6 +81,11 @@ HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
     offset += written;
   }
   return 0;
+}
+
+// Removes one name, best effort: what cannot be removed is left for the next sweep.
+void removeName(const std::string& path) {
+  retryInterrupted([&] { return ::unlink(path.c_str()); });
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ HostStatus openRegularFile(const std::string& path, int flags, int& fd, struct s
   });
   if (fd < 0) return errno;
   FileDescriptor owner(fd);
-  if (::fstat(fd, &info) != 0) return errno;
+  if (retryInterrupted([&] { return ::fstat(fd, &info); }) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return kNotARegularFile;
   // A regular file never blocks, so O_NONBLOCK may stay on it.
@@ -207,7 +208,10 @@ class ReplacingStream final : public WriteStream {
     // still see the old content or the whole new one, never a torn file.
     HostStatus status = failed_ != 0 ? failed_ : flush();
     if (HostStatus closed = fd_.reset(); status == 0) status = closed;
-    if (status == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) status = errno;
+    if (status == 0 &&
+        retryInterrupted([&] { return ::rename(tempPath_.c_str(), targetPath_.c_str()); }) != 0) {
+      status = errno;
+    }
     if (status != 0) {
       discard();
       return status;
@@ -229,7 +233,7 @@ class ReplacingStream final : public WriteStream {
     if (done_) return;
     done_ = true;
     fd_.reset();
-    ::unlink(tempPath_.c_str());
+    removeName(tempPath_);
   }
 
   FileDescriptor fd_;
@@ -263,9 +267,11 @@ class AppendingStream final : public WriteStream {
       if (status != 0 && !meansNoLocks(status)) return status;
       locked_ = status == 0;
     }
-    HostStatus status = writeAtTheEnd(fd);
-    if (locked_) ::flock(fd, LOCK_UN);
-    if (HostStatus closed = fd_.reset(); status == 0) status = closed;
+    const HostStatus status = writeAtTheEnd(fd);
+    if (locked_) retryInterrupted([&] { return ::flock(fd, LOCK_UN); });
+    // Once the line is written and flushed the add has succeeded: a close that fails after that
+    // loses nothing, and calling it a failure would have the user add the line twice.
+    fd_.reset();
     return status;
   }
 
@@ -275,7 +281,7 @@ class AppendingStream final : public WriteStream {
   // since, and cutting the file back could take its line: the failed write stays.
   HostStatus writeAtTheEnd(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return errno;
+    if (retryInterrupted([&] { return ::fstat(fd, &info); }) != 0) return errno;
     const off_t size = info.st_size;
     constexpr auto kScan = static_cast<off_t>(kAppendScanLength);
     const off_t tailStart = size > kScan ? size - kScan : 0;
@@ -312,10 +318,11 @@ class AppendingStream final : public WriteStream {
   }
 
   static HostStatus dropAppendFlag(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = retryInterrupted([&] { return ::fcntl(fd, F_GETFL); });
     if (flags < 0) return errno;
     if ((flags & O_APPEND) == 0) return 0;
-    return ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0 ? 0 : errno;
+    return retryInterrupted([&] { return ::fcntl(fd, F_SETFL, flags & ~O_APPEND); }) == 0 ? 0
+                                                                                          : errno;
   }
 
   FileDescriptor fd_;
@@ -334,11 +341,50 @@ bool mayWrite(const std::string& path, uid_t owner, mode_t mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Finds the file a replacement rewrites and whether it may: `target` gets the file a symbolic
-// link leads to (so that the link is kept), else `path` itself. Refuses an existing file that
-// this process may not write, since a replacement would otherwise slip past a read-only file by
-// renaming over it. `permissions` gets an existing file's permission bits, which its replacement
-// takes over. A plain file costs one look-up, and none when `known` tells what it is.
+// Whether a symbolic link's owner may lead this process's writes: the user it runs as, or root.
+// In a directory that others can write, anyone else's link could point a write at any file of
+// the user's.
+bool mayFollowLinkOf(uid_t owner) {
+  return owner == static_cast<uid_t>(::getauxval(AT_EUID)) || owner == 0;
+}
+
+// The part of a path up to and including its last slash; empty for a bare name.
+std::string directoryPrefix(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the symbolic links in the place of `path`, link by link, to the name a write lands on:
+// `target` gets the first name on the way that is no link (or is missing). EACCES when a link on
+// the way belongs to another user; ELOOP after kMaxLinkHops links. The links are read one at a
+// time, never resolved whole, so that each one's owner is seen.
+HostStatus followOwnLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (retryInterrupted([&] { return ::lstat(target.c_str(), &info); }) != 0) {
+      return errno == ENOENT ? 0 : errno;
+    }
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (!mayFollowLinkOf(info.st_uid)) return EACCES;
+    std::array<char, PATH_MAX> next{};
+    const ssize_t length =
+        retryInterrupted([&] { return ::readlink(target.c_str(), next.data(), next.size()); });
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= next.size()) return ENAMETOOLONG;
+    const std::string leadsTo(next.data(), static_cast<std::size_t>(length));
+    // A relative link starts from the directory that holds it.
+    target = leadsTo.front() == '/' ? leadsTo : directoryPrefix(target) + leadsTo;
+  }
+  return ELOOP;
+}
+
+// Finds the file a replacement rewrites and whether it may: `target` gets the file that the
+// user's own symbolic links lead to (so that the links are kept), else `path` itself. Refuses an
+// existing file that this process may not write, since a replacement would otherwise slip past a
+// read-only file by renaming over it, and a link of another user's. `permissions` gets an
+// existing file's permission bits, which its replacement takes over. A plain file costs one
+// look-up, and none when `known` tells what it is.
 HostStatus checkReplaceable(const std::string& path, const std::optional<FileFacts>& known,
                             std::string& target, std::optional<mode_t>& permissions) {
   permissions.reset();
@@ -349,12 +395,12 @@ HostStatus checkReplaceable(const std::string& path, const std::optional<FileFac
     permissions = known->mode & kPermissionBits;
     return 0;
   }
+  if (HostStatus status = followOwnLinks(path, target)) return status;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
-  if (S_ISLNK(info.st_mode)) {
-    std::array<char, PATH_MAX> resolved{};
-    if (::realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
-    if (::stat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  // No link by now, unless one appeared since: the rename at commit replaces such a link itself
+  // and never writes through it.
+  if (retryInterrupted([&] { return ::lstat(target.c_str(), &info); }) != 0) {
+    return errno == ENOENT ? 0 : errno;
   }
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Renaming over a FIFO or a device node would replace the node itself.
@@ -371,11 +417,9 @@ struct TemporaryPattern {
 };
 
 TemporaryPattern temporaryPattern(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string directory = directoryPrefix(path);
   // Cut short so that the temporary name fits in a directory entry whenever the target's does.
-  const std::string base =
-      (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxTempBaseBytes);
+  const std::string base = path.substr(directory.size()).substr(0, kMaxTempBaseBytes);
   return {directory, "." + base + "."};
 }
 
@@ -445,8 +489,11 @@ void removeStaleTemporaries(const std::string& target) {
     if (!isTemporaryOf(name, pattern.prefix)) continue;
     const std::string path = pattern.directory + name;
     struct stat info {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) ::unlink(path.c_str());
+    if (retryInterrupted(
+            [&] { return ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) != 0) {
+      continue;
+    }
+    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) removeName(path);
   }
 }
 
@@ -470,10 +517,12 @@ HostStatus copyBytes(int from, int to) {
 HostStatus publishWithoutReplacing(const std::string& tempPath, const std::string& target,
                                    bool& moved) {
   moved = false;
-  if (::link(tempPath.c_str(), target.c_str()) == 0) return 0;
+  if (retryInterrupted([&] { return ::link(tempPath.c_str(), target.c_str()); }) == 0) return 0;
   if (errno == EEXIST) return EEXIST;
   // Some file systems have no hard links; a rename that refuses to replace does the same.
-  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  if (retryInterrupted([&] {
+        return ::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      }) != 0) {
     return errno;
   }
   moved = true;
@@ -482,16 +531,16 @@ HostStatus publishWithoutReplacing(const std::string& tempPath, const std::strin
 
 // Makes `target` a copy of the open `source`: the copy is written to a temporary file, locked
 // before it has a byte, and linked into place only when whole, so that no run ever sees a part
-// of it; a run that opens the new file waits for the lock, behind this run's append. `fd` gets
-// the new file open for appending, `locked` whether it holds the lock. EEXIST when another run
-// made `target` first.
-HostStatus copyUp(int source, const std::string& target, const LockFile& lock, int& fd,
-                  bool& locked) {
-  // A first add that was killed left its copy behind, and no replace of the file ever sweeps it.
-  removeStaleTemporaries(target);
+// of it; a run that opens the new file waits for the lock, behind this run's append. The copy
+// takes `permissions` less the umask, so a private file stays private. `fd` gets the new file
+// open for appending, `locked` whether it holds the lock. EEXIST when another run made `target`
+// first.
+HostStatus copyUp(int source, mode_t permissions, const std::string& target, const LockFile& lock,
+                  int& fd, bool& locked) {
   int tempFd = -1;
   std::string tempPath;
-  if (HostStatus status = createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath)) {
+  if (HostStatus status =
+          createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath, permissions)) {
     return status;
   }
   FileDescriptor temp(tempFd);
@@ -502,7 +551,7 @@ HostStatus copyUp(int source, const std::string& target, const LockFile& lock, i
   if (status == 0) status = syncDescriptor(tempFd);
   bool moved = false;
   if (status == 0) status = publishWithoutReplacing(tempPath, target, moved);
-  if (!moved) ::unlink(tempPath.c_str());
+  if (!moved) removeName(tempPath);
   if (status != 0) return status;
   syncDirectory(directoryOf(target));
   fd = temp.release();
@@ -514,7 +563,9 @@ HostStatus copyUp(int source, const std::string& target, const LockFile& lock, i
 HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
   isDirectory = false;
   struct stat info {};
-  if (::fstatat(AT_FDCWD, path.c_str(), &info, 0) != 0) return errno;
+  if (retryInterrupted([&] { return ::fstatat(AT_FDCWD, path.c_str(), &info, 0); }) != 0) {
+    return errno;
+  }
   isDirectory = S_ISDIR(info.st_mode);
   return 0;
 }
@@ -602,17 +653,25 @@ HostStatus openForAppending(const std::string& path, const std::string& copyUpFr
                             std::unique_ptr<WriteStream>& stream, const LockFile& lock) {
   std::string source = copyUpFrom;
   for (int attempt = 0; attempt < kCopyUpAttempts; ++attempt) {
+    std::string target;
+    if (HostStatus status = followOwnLinks(path, target)) return status;
+    // A killed add leaves its copy-up's temporary behind, even with a second link to the file, and
+    // no replace of the personal file ever comes to sweep it: every add does.
+    if (attempt == 0) removeStaleTemporaries(target);
     int fd = -1;
     // With a lower layer to copy up, the file is not created here: an empty one would hide it.
-    const int flags = O_RDWR | O_APPEND | (source.empty() ? O_CREAT : 0);
-    HostStatus status = openRegularFile(path, flags, fd);
+    // The open follows no link: one that appeared since the links were checked is checked anew.
+    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | (source.empty() ? O_CREAT : 0);
+    HostStatus status = openRegularFile(target, flags, fd);
     if (status == 0) {
       stream = std::make_unique<AppendingStream>(fd, lock, false);
       return 0;
     }
+    if (status == ELOOP) continue;
     if (status != ENOENT || source.empty()) return status;
     int sourceFd = -1;
-    status = openRegularFile(source, O_RDONLY, sourceFd);
+    struct stat sourceInfo {};
+    status = openRegularFile(source, O_RDONLY, sourceFd, sourceInfo);
     if (status == ENOENT) {
       // The lower layer's file went away meanwhile: there is nothing left to keep in view.
       source.clear();
@@ -621,7 +680,7 @@ HostStatus openForAppending(const std::string& path, const std::string& copyUpFr
     if (status != 0) return status;
     FileDescriptor sourceOwner(sourceFd);
     bool locked = false;
-    status = copyUp(sourceFd, path, lock, fd, locked);
+    status = copyUp(sourceFd, sourceInfo.st_mode & kPermissionBits, target, lock, fd, locked);
     if (status == 0) {
       stream = std::make_unique<AppendingStream>(fd, lock, locked);
       return 0;

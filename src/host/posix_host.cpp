@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "host/posix_files.h"
+#include "host/retry_interrupted.h"
 #include "host/standard_streams.h"
 #include "host/whole_line_builder.h"
 
@@ -50,7 +51,8 @@ std::pair<int, int> terminalSize() {
 // by name is the same as resolving "..", at one readlink instead of a walk over every part.
 std::string findInstalledShare() {
   std::array<char, PATH_MAX> executable{};
-  const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
+  const ssize_t length = retryInterrupted(
+      [&] { return readlink("/proc/self/exe", executable.data(), executable.size()); });
   if (length <= 0 || static_cast<std::size_t>(length) >= executable.size()) return {};
   std::string path(executable.data(), static_cast<std::size_t>(length));
   // The folder holding the executable, then that folder's parent.
@@ -64,14 +66,17 @@ std::string findInstalledShare() {
   return path + "/share";
 }
 
-// Makes a write to a pipe or socket whose reader went away fail with EPIPE rather than end the
-// process. For the rest of the process: nothing runs after the host that wants the signal back,
-// so putting it back would only cost a system call at the very end of every run.
-void ignoreBrokenPipes() {
+// Makes a write to a pipe or socket whose reader went away fail with EPIPE, and a write past the
+// file-size limit fail with EFBIG, rather than end the process: the run reports them as it
+// reports any failed write, and a replace it cannot finish leaves no temporary behind. For the
+// rest of the process: nothing runs after the host that wants the signals back, so putting them
+// back would only cost system calls at the very end of every run.
+void ignoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
@@ -126,7 +131,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : outputClosed_(guardStandardDescriptors()),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
-  ignoreBrokenPipes();
+  ignoreWriteSignals();
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
     environment_.emplace_back(*entry);
@@ -256,10 +261,18 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
   WholeLineBuilder::Step step = WholeLineBuilder::Step::kMore;
   unsigned char byte = 0;
-  while (step == WholeLineBuilder::Step::kMore && readInputByte(byte)) step = builder.feed(byte);
+  HostStatus error = 0;
+  while (step == WholeLineBuilder::Step::kMore && readInputByte(byte, error)) {
+    step = builder.feed(byte);
+  }
   if (step == WholeLineBuilder::Step::kCarriageReturn) takeLineFeedAfterReturn();
   if (terminalLine && keyFd_ == kInput) session_->resumeRawMode();
   lineEchoedByTerminal_ = terminalLine && outputIsTerminal_;
+  if (error != 0) {
+    // What came before the error is only part of a line, never one to add.
+    line.clear();
+    return WholeLine::kUnreadable;
+  }
   if (step == WholeLineBuilder::Step::kTooLong) {
     line.clear();
     reportOnStandardError("the input line is longer than " + std::to_string(kLongestTypedLine) +
@@ -270,17 +283,19 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   return WholeLine::kRead;
 }
 
-bool PosixHost::readInputByte(unsigned char& byte) {
+bool PosixHost::readInputByte(unsigned char& byte, HostStatus& error) {
+  error = 0;
   for (;;) {
-    const ssize_t got = read(kInput, &byte, 1);
+    const ssize_t got = retryInterrupted([&] { return read(kInput, &byte, 1); });
     if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
+    if (got == 0) return false;
+    if (errno == EAGAIN) {
       // A non-blocking input: wait for the byte rather than spin on it.
       pollfd readable{kInput, POLLIN, 0};
-      if (poll(&readable, 1, -1) >= 0 || errno == EINTR) continue;
+      if (retryInterrupted([&] { return poll(&readable, 1, -1); }) >= 0) continue;
     }
-    return false;  // the end of the input, or an input that cannot be read
+    error = errno;
+    return false;
   }
 }
 
@@ -289,7 +304,9 @@ void PosixHost::takeLineFeedAfterReturn() {
   // A terminal in line mode hands over whole lines, so its carriage return is the end already.
   if (inputIsTerminal()) return;
   const bool rewinds = lseek(kInput, 0, SEEK_CUR) != -1;
-  if (!readInputByte(next) || next == '\n') return;
+  // The carriage return has ended the line already: an error after it takes nothing from it.
+  HostStatus error = 0;
+  if (!readInputByte(next, error) || next == '\n') return;
   if (rewinds) lseek(kInput, -1, SEEK_CUR);
 }
 
@@ -488,14 +505,17 @@ void PosixHost::writeOut(std::string_view bytes) {
     endInput();
   }
   while (!bytes.empty() && !outputGone_) {
-    const ssize_t wrote = write(kOutput, bytes.data(), bytes.size());
+    const ssize_t wrote =
+        retryInterrupted([&] { return write(kOutput, bytes.data(), bytes.size()); });
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(wrote));
       continue;
     }
-    if (wrote < 0 && errno == EINTR) continue;
     pollfd writable{kOutput, POLLOUT, 0};
-    if (wrote < 0 && errno == EAGAIN && poll(&writable, 1, kWriteStallMs) > 0) continue;
+    if (wrote < 0 && errno == EAGAIN &&
+        retryInterrupted([&] { return poll(&writable, 1, kWriteStallMs); }) > 0) {
+      continue;
+    }
     // EPIPE, EIO after a hang-up, a full disk, or a terminal that stopped taking bytes: nobody
     // sees the program any more, so it stops writing and its key waits end. A file or a pipe
     // that could not take the text is a failure to report; a reader or a terminal that went

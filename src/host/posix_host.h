@@ -25,8 +25,9 @@ namespace tavrin {
 // terminal is never read for keys: a typed line is read from it whole, byte by byte up to its
 // line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
 // written as a linear text transcript, and a line is read whole in the terminal's own line mode.
-// SIGPIPE is ignored from the start of the run to the end of the process, so that a reader that
-// went away shows as a failed write. The destructor gives the terminal back as it found it.
+// SIGPIPE and SIGXFSZ are ignored from the start of the run to the end of the process, so that a
+// reader that went away, or the file-size limit, shows as a failed write. A read error on a line
+// read whole gives WholeLine::kUnreadable. The destructor gives the terminal back as it found it.
 class PosixHost final : public Host {
  public:
   // Takes the arguments after argv[0] and the NAME=value entries of `envp` (ended by a null
@@ -90,8 +91,9 @@ class PosixHost final : public Host {
   void presentAsText(const ScreenImage& image, PresentReason reason);
   // Writes what the run still has to show: the renderer's last bytes, or the transcript's rest.
   void finishOutput();
-  // Reads one byte of standard input for a line; false at its end or on an error.
-  bool readInputByte(unsigned char& byte);
+  // Reads one byte of standard input for a line; false at its end, or on an error, whose errno
+  // `error` then gets (0 at the end).
+  bool readInputByte(unsigned char& byte, HostStatus& error);
   // After a carriage return: takes a line feed right after it, and leaves any other byte for
   // the next reader where the input can be rewound.
   void takeLineFeedAfterReturn();
