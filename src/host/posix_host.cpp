@@ -98,9 +98,10 @@ bool guardStandardDescriptors() {
     const int fd = entry.fd;
     if ((entry.revents & POLLNVAL) == 0) continue;
     if (fd == STDOUT_FILENO) outputClosed = true;
-    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = retryInterrupted(
+        [&] { return open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
     if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
+      retryInterrupted([&] { return dup2(opened, fd); });
       close(opened);
     }
   }
@@ -115,7 +116,7 @@ int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
   opened = false;
   if (!outputIsTerminal) return -1;
   if (inputIsTerminal) return kInput;
-  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  const int tty = retryInterrupted([] { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); });
   if (tty < 0) return -1;
   if (isatty(tty) != 1) {
     close(tty);
