@@ -46,17 +46,25 @@ constexpr int kCopyUpAttempts = 10;
 // The longest chain of symbolic links a write follows, as the kernel's own limit.
 constexpr int kMaxLinkHops = 40;
 
-// Closes a descriptor once, whatever happens to the object that owns it.
+// An open descriptor, closed once by whichever object holds it last: it moves from the open
+// that made it to the stream that uses it, and is never copied.
 class FileDescriptor {
  public:
+  FileDescriptor() = default;
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() { reset(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
   int get() const { return fd_; }
-  // Hands the descriptor on: it is no longer closed here.
-  int release() { return std::exchange(fd_, -1); }
   // Closes the descriptor; gives the errno of a failing close, or 0. A close is never retried:
   // after EINTR the descriptor is already gone on Linux.
   HostStatus reset() {
@@ -67,8 +75,20 @@ class FileDescriptor {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
+
+// What an open gives: the descriptor, or with status the errno of its failure and no descriptor.
+struct OpenedFile {
+  HostStatus status = 0;
+  FileDescriptor fd;
+};
+
+// The outcome of an open() or a creat-like call that gave `fd` (-1 with errno on a failure).
+OpenedFile openedFrom(int fd) {
+  if (fd < 0) return {errno, FileDescriptor()};
+  return {0, FileDescriptor(fd)};
+}
 
 // Writes all of `bytes` at `offset`, going on after short writes.
 HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -134,40 +154,36 @@ std::string directoryOf(const std::string& path) {
 // Flushes a directory's entries, so that a rename in it survives a crash. Best effort: some file
 // systems refuse to sync a directory, and the rename has happened either way.
 void syncDirectory(const std::string& directory) {
-  const int fd = retryInterrupted(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  FileDescriptor owner(fd);
-  syncDescriptor(fd);
+  const OpenedFile opened = openedFrom(retryInterrupted(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (opened.status == 0) syncDescriptor(opened.fd.get());
 }
 
 // Opens a data file without ever waiting on it. A FIFO without a writer would hold the open
 // forever, and a device such as /dev/zero would feed a read that never ends, so only a regular
 // file is kept: anything else is closed again at once.
-HostStatus openRegularFile(const std::string& path, int flags, int& fd, struct stat& info) {
-  fd = retryInterrupted([&] {
+OpenedFile openRegularFile(const std::string& path, int flags, struct stat& info) {
+  OpenedFile opened = openedFrom(retryInterrupted([&] {
     return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
-  });
-  if (fd < 0) return errno;
-  FileDescriptor owner(fd);
-  if (retryInterrupted([&] { return ::fstat(fd, &info); }) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return kNotARegularFile;
+  }));
+  if (opened.status != 0) return opened;
+  if (retryInterrupted([&] { return ::fstat(opened.fd.get(), &info); }) != 0) return {errno, {}};
+  if (S_ISDIR(info.st_mode)) return {EISDIR, {}};
+  if (!S_ISREG(info.st_mode)) return {kNotARegularFile, {}};
   // A regular file never blocks, so O_NONBLOCK may stay on it.
-  owner.release();
-  return 0;
+  return opened;
 }
 
-HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
+OpenedFile openRegularFile(const std::string& path, int flags) {
   struct stat info {};
-  return openRegularFile(path, flags, fd, info);
+  return openRegularFile(path, flags, info);
 }
 
 class PosixReadStream final : public ReadStream {
  public:
   // `fd` is a regular file: openRegularFile lets nothing else through. `empty`: its size was 0
   // when it was opened, so that even the first read would only find the end.
-  PosixReadStream(int fd, bool empty) : fd_(fd), atEnd_(empty) {}
+  PosixReadStream(FileDescriptor fd, bool empty) : fd_(std::move(fd)), atEnd_(empty) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
     // A read of a regular file comes back short only at its end, so the read that would find
@@ -189,8 +205,8 @@ class PosixReadStream final : public ReadStream {
 // the target holds either its old content or the whole new one.
 class ReplacingStream final : public WriteStream {
  public:
-  ReplacingStream(int fd, std::string tempPath, std::string targetPath)
-      : fd_(fd), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)) {}
+  ReplacingStream(FileDescriptor fd, std::string tempPath, std::string targetPath)
+      : fd_(std::move(fd)), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)) {}
   ~ReplacingStream() override { discard(); }
 
   HostStatus write(std::string_view bytes) override {
@@ -249,8 +265,8 @@ class AppendingStream final : public WriteStream {
  public:
   // `locked`: the caller holds the lock on `fd` already (a copy-up takes it before the file
   // appears).
-  AppendingStream(int fd, LockFile lock, bool locked)
-      : fd_(fd), lock_(std::move(lock)), locked_(locked) {}
+  AppendingStream(FileDescriptor fd, LockFile lock, bool locked)
+      : fd_(std::move(fd)), lock_(std::move(lock)), locked_(locked) {}
 
   HostStatus write(std::string_view bytes) override {
     if (done_) return EBADF;
@@ -432,12 +448,10 @@ std::string usualTemporaryName(const std::string& path) {
 }
 
 // Creates the file `path` afresh with `mode` less the umask, open with `flags`; EEXIST when
-// something is there already.
-HostStatus createExclusive(const std::string& path, int flags, int& fd,
-                           mode_t mode = kNewFileMode) {
-  fd = retryInterrupted(
-      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
-  return fd >= 0 ? 0 : errno;
+// something is there already (a symbolic link too, which is never followed).
+OpenedFile createExclusive(const std::string& path, int flags, mode_t mode = kNewFileMode) {
+  return openedFrom(retryInterrupted(
+      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
 }
 
 // A name for the temporary file that is not in use yet.
@@ -448,16 +462,15 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 }
 
 // Creates a new temporary file beside `target`, open with `flags`; `tempPath` gets its name.
-HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath,
+OpenedFile createTemporary(const std::string& target, int flags, std::string& tempPath,
                            mode_t mode = kNewFileMode) {
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     tempPath = temporaryName(target, random);
-    if (HostStatus status = createExclusive(tempPath, flags, fd, mode); status != EEXIST) {
-      return status;
-    }
+    OpenedFile created = createExclusive(tempPath, flags, mode);
+    if (created.status != EEXIST) return created;
   }
-  return EEXIST;
+  return {EEXIST, {}};
 }
 
 // Whether a directory entry is one of the temporary names that usualTemporaryName and
@@ -532,18 +545,15 @@ HostStatus publishWithoutReplacing(const std::string& tempPath, const std::strin
 // Makes `target` a copy of the open `source`: the copy is written to a temporary file, locked
 // before it has a byte, and linked into place only when whole, so that no run ever sees a part
 // of it; a run that opens the new file waits for the lock, behind this run's append. The copy
-// takes `permissions` less the umask, so a private file stays private. `fd` gets the new file
-// open for appending, `locked` whether it holds the lock. EEXIST when another run made `target`
+// takes `permissions` less the umask, so a private file stays private. Gives the new file open
+// for appending; `locked` tells whether it holds the lock. EEXIST when another run made `target`
 // first.
-HostStatus copyUp(int source, mode_t permissions, const std::string& target, const LockFile& lock,
-                  int& fd, bool& locked) {
-  int tempFd = -1;
+OpenedFile copyUp(int source, mode_t permissions, const std::string& target, const LockFile& lock,
+                  bool& locked) {
   std::string tempPath;
-  if (HostStatus status =
-          createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath, permissions)) {
-    return status;
-  }
-  FileDescriptor temp(tempFd);
+  OpenedFile temp = createTemporary(target, O_RDWR | O_APPEND, tempPath, permissions);
+  if (temp.status != 0) return temp;
+  const int tempFd = temp.fd.get();
   HostStatus status = lock(tempFd);
   locked = status == 0;
   if (meansNoLocks(status)) status = 0;
@@ -552,10 +562,9 @@ HostStatus copyUp(int source, mode_t permissions, const std::string& target, con
   bool moved = false;
   if (status == 0) status = publishWithoutReplacing(tempPath, target, moved);
   if (!moved) removeName(tempPath);
-  if (status != 0) return status;
+  if (status != 0) return {status, {}};
   syncDirectory(directoryOf(target));
-  fd = temp.release();
-  return 0;
+  return temp;
 }
 
 }  // namespace
@@ -574,10 +583,10 @@ HostStatus listDirectory(const std::string& path, std::vector<std::string>& name
   names.clear();
   // Read with getdents64 straight into one buffer: opendir would add a stat, and every run lists
   // a few directories while it looks its names up.
-  const int fd =
-      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return errno;
-  FileDescriptor directory(fd);
+  const OpenedFile directory = openedFrom(
+      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (directory.status != 0) return directory.status;
+  const int fd = directory.fd.get();
   alignas(dirent64) std::array<char, kListingBufferSize> buffer;
   for (;;) {
     const ssize_t got =
@@ -600,21 +609,19 @@ HostStatus makeDirectory(const std::string& path) {
 
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream,
                           std::optional<FileFacts>* facts) {
-  int fd = -1;
   struct stat info {};
   if (facts != nullptr) facts->reset();
   // For facts, the name itself must be the file: a link is followed only after it was seen to
   // be one, and then gives none.
-  HostStatus status =
-      openRegularFile(path, O_RDONLY | (facts != nullptr ? O_NOFOLLOW : 0), fd, info);
-  if (status == ELOOP && facts != nullptr) {
+  OpenedFile opened = openRegularFile(path, O_RDONLY | (facts != nullptr ? O_NOFOLLOW : 0), info);
+  if (opened.status == ELOOP && facts != nullptr) {
     facts = nullptr;
-    status = openRegularFile(path, O_RDONLY, fd, info);
+    opened = openRegularFile(path, O_RDONLY, info);
   }
-  if (status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
-  if (status != 0) return status;
+  if (opened.status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
+  if (opened.status != 0) return opened.status;
   if (facts != nullptr) *facts = FileFacts{true, info.st_mode, info.st_uid};
-  stream = std::make_unique<PosixReadStream>(fd, info.st_size == 0);
+  stream = std::make_unique<PosixReadStream>(std::move(opened.fd), info.st_size == 0);
   return 0;
 }
 
@@ -627,21 +634,20 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
   // is never open to others, and no fchmod is needed for a file this program made under the
   // same umask. A stricter umask since then narrows the file; it never widens.
   const mode_t mode = permissions.value_or(kNewFileMode);
-  int fd = -1;
   std::string tempPath = usualTemporaryName(target);
-  HostStatus created = createExclusive(tempPath, O_WRONLY, fd, mode);
-  if (created == EEXIST) {
+  OpenedFile created = createExclusive(tempPath, O_WRONLY, mode);
+  if (created.status == EEXIST) {
     // Left by a killed run, or another run's replace under way: only now is the directory
     // listed, the stale temporaries removed, and the usual name tried once more before a name
     // of this run's own. Such a name is used only while another run holds the usual one; if
     // this run is killed before its rename, that name waits for a replace that finds the usual
     // name taken again.
     removeStaleTemporaries(target);
-    created = createExclusive(tempPath, O_WRONLY, fd, mode);
-    if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath, mode);
+    created = createExclusive(tempPath, O_WRONLY, mode);
+    if (created.status == EEXIST) created = createTemporary(target, O_WRONLY, tempPath, mode);
   }
-  if (created != 0) return created;
-  stream = std::make_unique<ReplacingStream>(fd, tempPath, target);
+  if (created.status != 0) return created.status;
+  stream = std::make_unique<ReplacingStream>(std::move(created.fd), tempPath, target);
   return 0;
 }
 
@@ -658,35 +664,33 @@ HostStatus openForAppending(const std::string& path, const std::string& copyUpFr
     // A killed add leaves its copy-up's temporary behind, even with a second link to the file, and
     // no replace of the personal file ever comes to sweep it: every add does.
     if (attempt == 0) removeStaleTemporaries(target);
-    int fd = -1;
     // With a lower layer to copy up, the file is not created here: an empty one would hide it.
     // The open follows no link: one that appeared since the links were checked is checked anew.
     const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | (source.empty() ? O_CREAT : 0);
-    HostStatus status = openRegularFile(target, flags, fd);
-    if (status == 0) {
-      stream = std::make_unique<AppendingStream>(fd, lock, false);
+    OpenedFile opened = openRegularFile(target, flags);
+    if (opened.status == 0) {
+      stream = std::make_unique<AppendingStream>(std::move(opened.fd), lock, false);
       return 0;
     }
-    if (status == ELOOP) continue;
-    if (status != ENOENT || source.empty()) return status;
-    int sourceFd = -1;
+    if (opened.status == ELOOP) continue;
+    if (opened.status != ENOENT || source.empty()) return opened.status;
     struct stat sourceInfo {};
-    status = openRegularFile(source, O_RDONLY, sourceFd, sourceInfo);
-    if (status == ENOENT) {
+    const OpenedFile lower = openRegularFile(source, O_RDONLY, sourceInfo);
+    if (lower.status == ENOENT) {
       // The lower layer's file went away meanwhile: there is nothing left to keep in view.
       source.clear();
       continue;
     }
-    if (status != 0) return status;
-    FileDescriptor sourceOwner(sourceFd);
+    if (lower.status != 0) return lower.status;
     bool locked = false;
-    status = copyUp(sourceFd, sourceInfo.st_mode & kPermissionBits, target, lock, fd, locked);
-    if (status == 0) {
-      stream = std::make_unique<AppendingStream>(fd, lock, locked);
+    OpenedFile copy =
+        copyUp(lower.fd.get(), sourceInfo.st_mode & kPermissionBits, target, lock, locked);
+    if (copy.status == 0) {
+      stream = std::make_unique<AppendingStream>(std::move(copy.fd), lock, locked);
       return 0;
     }
     // EEXIST: another run made the file first, and this one appends to it.
-    if (status != EEXIST) return status;
+    if (copy.status != EEXIST) return copy.status;
   }
   return EEXIST;
 }
