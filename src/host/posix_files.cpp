@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/file_descriptor.h"
 #include "host/retry_interrupted.h"
 
 namespace tavrin::posix_files {
@@ -45,38 +46,6 @@ constexpr time_t kStaleTemporarySeconds = 60;
 constexpr int kCopyUpAttempts = 10;
 // The longest chain of symbolic links a write follows, as the kernel's own limit.
 constexpr int kMaxLinkHops = 40;
-
-// An open descriptor, closed once by whichever object holds it last: it moves from the open
-// that made it to the stream that uses it, and is never copied.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes the descriptor; gives the errno of a failing close, or 0. A close is never retried:
-  // after EINTR the descriptor is already gone on Linux.
-  HostStatus reset() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // What an open gives: the descriptor, or with status the errno of its failure and no descriptor.
 struct OpenedFile {

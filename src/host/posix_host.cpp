@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/file_descriptor.h"
 #include "host/posix_files.h"
 #include "host/retry_interrupted.h"
 #include "host/standard_streams.h"
@@ -108,22 +110,23 @@ bool guardStandardDescriptors() {
   return outputClosed;
 }
 
-// The terminal that keys come from: standard input when it is a terminal, else the controlling
-// terminal, as pagers do. Keys are only read where someone sees the screen, so none come when
-// standard output is not a terminal. -1 when there is none; `opened` tells whether the
-// descriptor is the run's own to close.
-int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
-  opened = false;
-  if (!outputIsTerminal) return -1;
-  if (inputIsTerminal) return kInput;
-  const int tty = retryInterrupted([] { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); });
-  if (tty < 0) return -1;
-  if (isatty(tty) != 1) {
-    close(tty);
-    return -1;
-  }
-  opened = true;
-  return tty;
+// The terminal that keys come from: its descriptor (-1 when there is none), and the descriptor
+// the run opened for it, when it is the run's own to close.
+struct KeyTerminal {
+  int fd = -1;
+  FileDescriptor opened;
+};
+
+// Standard input when it is a terminal, else the controlling terminal, as pagers do. Keys are
+// only read where someone sees the screen, so none come when standard output is not a terminal.
+KeyTerminal keyTerminal(bool inputIsTerminal, bool outputIsTerminal) {
+  if (!outputIsTerminal) return {};
+  if (inputIsTerminal) return {kInput, FileDescriptor()};
+  FileDescriptor tty(
+      retryInterrupted([] { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }));
+  if (tty.get() < 0 || isatty(tty.get()) != 1) return {};
+  const int fd = tty.get();
+  return {fd, std::move(tty)};
 }
 
 }  // namespace
@@ -140,7 +143,9 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
   // Standard input's kind is asked only where it matters: keys come only to a seen screen.
-  keyFd_ = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_, ownsKeyFd_);
+  KeyTerminal keys = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_);
+  keyFd_ = keys.fd;
+  openedKeyTerminal_ = std::move(keys.opened);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
@@ -157,8 +162,8 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
 
 PosixHost::~PosixHost() {
   if (!finished_) finishOutput();
+  // The session gives the terminal back before the terminal the run opened is closed.
   session_.reset();
-  if (ownsKeyFd_) close(keyFd_);
 }
 
 int PosixHost::finish(int runStatus) {

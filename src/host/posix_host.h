@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_descriptor.h"
 #include "host/host.h"
 #include "host/key_decoder.h"
 #include "host/posix_files.h"
@@ -120,7 +121,8 @@ class PosixHost final : public Host {
   bool drawsScreen_;
   // Where keys come from: a terminal's descriptor, or -1 when no key can come.
   int keyFd_ = -1;
-  bool ownsKeyFd_ = false;
+  // The controlling terminal, when the run opened it for keys; closed after the session below.
+  FileDescriptor openedKeyTerminal_;
   KeyDecoder decoder_;
   std::optional<TextTranscript> transcript_;
   // A line was just read whole in the terminal's line mode, so the terminal shows its echo.
