@@ -6,7 +6,10 @@ include(GNUInstallDirs)
 
 install(TARGETS tavrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB TAVRIN_MONTH_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.dat)
-install(FILES ${TAVRIN_MONTH_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tavrin)
+# The data goes in through install_data.cmake, which never replaces a user's file.
+install(CODE "set(TAVRIN_DATA_FILES \"${TAVRIN_MONTH_FILES}\")
+set(TAVRIN_DATA_DESTINATION \"${CMAKE_INSTALL_DATADIR}/tavrin\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_data.cmake)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/calendar_to_daylines.py
         DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME tavrin-convert)
 set(TAVRIN_MANUALS ${PROJECT_SOURCE_DIR}/docs/tavrin.1 ${PROJECT_SOURCE_DIR}/docs/tavrin-convert.1)

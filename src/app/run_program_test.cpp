@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -98,6 +99,7 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
       {FileCall::kOpenForAppending, EACCES, "Permission denied"},
       {FileCall::kWrite, ENOSPC, "Disk full"},
       {FileCall::kCommit, ENOSPC, "Disk full"},
+      {FileCall::kCommit, EFBIG, "Disk full"},  // past the file-size limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fileCallName(c.operation));
@@ -114,6 +116,49 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
     EXPECT_EQ(screenText(image).find("Date has been added"), std::string::npos);
     EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B0101     Ann\r\n");
   }
+}
+
+// Another user's link in the personal file's place, as in a shared P= directory, is never
+// written through: the add is refused as any file that may not be written is.
+TEST(RunProgram, AnAddRefusesAnotherUsersLinkAndFollowsTheUsersOwn) {
+  for (FakeHost::LinkOwner owner :
+       {FakeHost::LinkOwner::kAnotherUser, FakeHost::LinkOwner::kUser}) {
+    const bool refused = owner == FakeHost::LinkOwner::kAnotherUser;
+    SCOPED_TRACE(refused ? "another user's link" : "the user's own link");
+    FakeHost host;
+    host.writeFile("cwd/shared/mine.txt", "keep\r\n");
+    host.makeSymbolicLink("cwd/shared/personal.dat", "mine.txt", owner);
+    host.args = {"add", "p=shared"};
+    type(host, "B0109 Ann");
+    host.keys.push_back(keys::kEnter);
+    const RunOutcome outcome = runProgram(host);
+    EXPECT_EQ(outcome.exitStatus, refused ? kFailedEndStatus : kNormalEndStatus);
+    EXPECT_EQ(outcome.failure.find("Permission denied") != std::string::npos, refused)
+        << outcome.failure;
+    const std::string screen = screenText(host.lastImage());
+    EXPECT_EQ(screen.find("Permission denied") != std::string::npos, refused) << screen;
+    EXPECT_EQ(host.readFile("cwd/shared/mine.txt"), refused ? "keep\r\n" : "keep\r\nB0109 Ann\r\n");
+    EXPECT_EQ(host.kindAt("cwd/shared/personal.dat"), FakeHost::NodeKind::kLink);
+  }
+}
+
+// A piped line cut short by a read error is only part of a line: nothing is added and the run
+// ends as failed, with no report on the screen and no key wait.
+TEST(RunProgram, AReadErrorOnTheAddsInputAddsNothing) {
+  FakeHost host;
+  host.writeFile("home/.local/share/tavrin/personal.dat", "B0101     Ann\r\n");
+  host.readsLinesWhole = true;
+  host.lines = {"B0109 An"};
+  host.lineReadError = EIO;
+  host.args = {"add"};
+  const RunOutcome outcome = runProgram(host);
+  EXPECT_EQ(outcome.exitStatus, kFailedEndStatus);
+  // The report says what failed, in the host's own words.
+  EXPECT_NE(outcome.failure.find(std::strerror(EIO)), std::string::npos) << outcome.failure;
+  EXPECT_NE(outcome.failure.find("nothing was added"), std::string::npos) << outcome.failure;
+  EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B0101     Ann\r\n");
+  EXPECT_EQ(screenText(host.lastImage()).find("Date has been added"), std::string::npos);
+  EXPECT_TRUE(host.keyWaitImages().empty());
 }
 
 TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) {

@@ -10,10 +10,18 @@ std::string ConsoleScreen::readWholeLine() {
   // sees the question before the answer is taken.
   presentImage(CursorShape::kUnderline, PresentReason::kLineEdit);
   std::string line;
-  if (host_.readWholeLine(line) == WholeLine::kTooLong) {
-    throw RunEnded{kFailedEndStatus, "the input line is longer than " +
-                                         std::to_string(kLongestTypedLine) +
-                                         " characters; nothing was added"};
+  // A line refused as too long, or cut short by a read error, is no line to act on: the run ends
+  // as failed, and nothing is added.
+  switch (host_.readWholeLine(line)) {
+    case WholeLine::kRead:
+      break;
+    case WholeLine::kTooLong:
+      throw RunEnded{kFailedEndStatus, "the input line is longer than " +
+                                           std::to_string(kLongestTypedLine) +
+                                           " characters; nothing was added"};
+    case WholeLine::kUnreadable:
+      throw RunEnded{kFailedEndStatus,
+                     "the input line could not be read (" + line + "); nothing was added"};
   }
   // The line stands on the screen where it would have been typed, through the character
   // procedure so that it wraps and scrolls like typing.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,24 @@ TEST(RotationTest, StateThatCannotBeWrittenKeepsTheOldFileAndEndsNormally) {
       EXPECT_FALSE(run.files.isOpen());
       EXPECT_EQ(run.screen.foreground(), 7);
     }
+  }
+}
+
+// In a directory others can write, another user's link in tt.log's place must not make the run
+// overwrite the file it points to; the user's own link keeps leading the write to its target.
+TEST(RotationTest, TheStateIsNeverWrittenThroughAnotherUsersLink) {
+  for (FakeHost::LinkOwner owner :
+       {FakeHost::LinkOwner::kAnotherUser, FakeHost::LinkOwner::kUser}) {
+    const bool refused = owner == FakeHost::LinkOwner::kAnotherUser;
+    SCOPED_TRACE(refused ? "another user's link" : "the user's own link");
+    RotationRun run;
+    run.host.writeFile("home/notes.txt", " 5 \r\n");
+    run.host.makeSymbolicLink("cwd/tt.log", (run.host.root() / "home/notes.txt").string(), owner);
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.listShown(), 5);
+    EXPECT_EQ(run.host.readFile("home/notes.txt"), refused ? " 5 \r\n" : " 6 \r\n");
+    EXPECT_EQ(run.host.entriesIn(run.host.currentDir), std::vector<std::string>{"tt.log"});
+    EXPECT_EQ(run.host.kindAt(run.host.currentDir / "tt.log"), FakeHost::NodeKind::kLink);
   }
 }
 

@@ -454,6 +454,7 @@ FailureKind failureForErrno(int error) {
       return FailureKind::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return FailureKind::kDiskFull;
     case EMFILE:
     case ENFILE:

@@ -387,7 +387,7 @@ TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
       {EDQUOT, FailureKind::kDiskFull},           {EMFILE, FailureKind::kTooManyFiles},
       {ENFILE, FailureKind::kTooManyFiles},       {EIO, FailureKind::kDeviceIoError},
       {ENAMETOOLONG, FailureKind::kBadFileName},  {EISDIR, FailureKind::kPathFileAccessError},
-      {ELOOP, FailureKind::kPathFileAccessError},
+      {ELOOP, FailureKind::kPathFileAccessError}, {EFBIG, FailureKind::kDiskFull},
   };
   for (const auto& [error, kind] : cases) EXPECT_EQ(failureForErrno(error), kind) << error;
 }

@@ -11,6 +11,8 @@ namespace {
 
 // The longest part a directory entry can hold.
 constexpr std::size_t kLongestPart = 255;
+// The most links one path may lead through, as the host allows.
+constexpr int kMaxLinkHops = 40;
 // What opening the node of `kind` as a data file meets: EISDIR for a directory, kNotARegularFile
 // for a FIFO or a device; 0 for a file or for nothing there, which each open takes on its own.
 HostStatus refusalOf(FakeHost::NodeKind kind) {
@@ -200,17 +202,38 @@ FakeHost::FakeHost() : root_("/sandbox") {
 
 FakeHost::~FakeHost() = default;
 
-HostStatus FakeHost::resolve(const std::string& path, std::string& canonical) const {
+HostStatus FakeHost::resolve(const std::string& path, std::string& canonical,
+                             bool forWriting) const {
+  int hops = 0;
+  return resolve(path, canonical, forWriting, hops);
+}
+
+HostStatus FakeHost::resolve(const std::string& path, std::string& canonical, bool forWriting,
+                             int& hops) const {
   if (path.empty()) return ENOENT;
   if (path.size() >= PATH_MAX) return ENAMETOOLONG;
   const std::string whole = path.front() == '/' ? path : currentDir.string() + "/" + path;
+  const std::vector<std::string> all = partsOf(whole);
   std::vector<std::string> parts;
-  for (const std::string& part : partsOf(whole)) {
-    if (part.size() > kLongestPart) return ENAMETOOLONG;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].size() > kLongestPart) return ENAMETOOLONG;
     const NodeKind above = kindOfCanonical(joined(parts));
     if (above == NodeKind::kNone) return ENOENT;
     if (above != NodeKind::kDirectory) return ENOTDIR;
-    stepInto(parts, part);
+    stepInto(parts, all[i]);
+    auto link = nodes_.find(joined(parts));
+    if (link == nodes_.end() || link->second.kind != NodeKind::kLink) continue;
+    const bool ownPlace = i + 1 == all.size();
+    if (forWriting && ownPlace && link->second.linkOwner == LinkOwner::kAnotherUser) return EACCES;
+    if (++hops > kMaxLinkHops) return ELOOP;
+    parts.pop_back();
+    const std::string& target = link->second.linkTarget;
+    std::string followed;
+    if (HostStatus status = resolve(target.front() == '/' ? target : joined(parts) + "/" + target,
+                                    followed, forWriting && ownPlace, hops)) {
+      return status;
+    }
+    parts = partsOf(followed);
   }
   canonical = joined(parts);
   return 0;
@@ -255,6 +278,16 @@ void FakeHost::makeSpecialFile(const std::filesystem::path& path, NodeKind kind)
   nodes_[canonicalOf(whole)] = Node{kind, nullptr};
 }
 
+void FakeHost::makeSymbolicLink(const std::filesystem::path& path, const std::string& target,
+                                LinkOwner owner) {
+  const std::filesystem::path whole = root_ / path;
+  makeDirectories(whole.parent_path());
+  Node& link = nodes_[canonicalOf(whole)];
+  link = Node(NodeKind::kLink, nullptr);
+  link.linkTarget = target;
+  link.linkOwner = owner;
+}
+
 FakeHost::NodeKind FakeHost::kindAt(const std::filesystem::path& path) const {
   return kindOfCanonical(canonicalOf(path));
 }
@@ -285,9 +318,10 @@ int FakeHost::faultsLeft(FileCall call) const {
                                         [&](const Fault& f) { return f.call == call; }));
 }
 
-HostStatus FakeHost::start(FileCall call, const std::string& path, std::string& canonical) {
+HostStatus FakeHost::start(FileCall call, const std::string& path, std::string& canonical,
+                           bool forWriting) {
   if (HostStatus fault = takeFault(call, path)) return fault;
-  return resolve(path, canonical);
+  return resolve(path, canonical, forWriting);
 }
 
 HostStatus FakeHost::takeFault(FileCall call, const std::string& path) {
@@ -343,6 +377,12 @@ void FakeHost::pause(std::chrono::milliseconds) { ++pauses; }
 
 WholeLine FakeHost::readWholeLine(std::string& line) {
   line.clear();
+  if (lineReadError != 0) {
+    line = std::strerror(lineReadError);
+    lineReadError = 0;
+    if (!lines.empty()) lines.pop_front();
+    return WholeLine::kUnreadable;
+  }
   if (lines.empty()) return WholeLine::kRead;
   std::string next = std::move(lines.front());
   lines.pop_front();
@@ -398,7 +438,9 @@ HostStatus FakeHost::openForReplacing(const std::string& path,
                                       std::unique_ptr<WriteStream>& stream) {
   filesOpened.push_back(path);
   std::string canonical;
-  if (HostStatus status = start(FileCall::kOpenForReplacing, path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kOpenForReplacing, path, canonical, true)) {
+    return status;
+  }
   if (HostStatus refused = refusalOf(kindOfCanonical(canonical))) return refused;
   // ".name.tmp" beside the target, as the real host names it, unless another replacement of the
   // same file holds that name.
@@ -418,7 +460,9 @@ HostStatus FakeHost::openForAppending(const std::string& path, const std::string
                                       std::unique_ptr<WriteStream>& stream) {
   filesOpened.push_back(path);
   std::string canonical;
-  if (HostStatus status = start(FileCall::kOpenForAppending, path, canonical)) return status;
+  if (HostStatus status = start(FileCall::kOpenForAppending, path, canonical, true)) {
+    return status;
+  }
   auto existing = nodes_.find(canonical);
   if (existing != nodes_.end()) {
     if (HostStatus refused = refusalOf(existing->second.kind)) return refused;

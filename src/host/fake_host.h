@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -35,7 +36,10 @@ const char* fileCallName(FileCall call);
 class FakeHost final : public Host {
  public:
   // What stands at a path of the fake's file system.
-  enum class NodeKind { kNone, kFile, kDirectory, kFifo, kDevice };
+  enum class NodeKind { kNone, kFile, kDirectory, kFifo, kDevice, kLink };
+  // Who owns a symbolic link: the user the program runs as (or root), or another user, whose
+  // link a write must not follow.
+  enum class LinkOwner { kUser, kAnotherUser };
 
   FakeHost();
   ~FakeHost() override;
@@ -59,6 +63,9 @@ class FakeHost final : public Host {
   // When not 0, a read of a file hands out at most this many bytes, as a pipe or a slow disk
   // may, so that a reader is seen across the edges of its buffer.
   std::size_t readChunk = 0;
+  // When not 0, the next line read whole meets a read error with this errno after the part of
+  // the line that comes first in `lines` (which is dropped); once.
+  HostStatus lineReadError = 0;
 
   // The directory that holds everything a test puts in the file system: the data home, the
   // system layer, the installed share directory and the current directory lie below it.
@@ -80,6 +87,12 @@ class FakeHost final : public Host {
   void makeDirectories(const std::filesystem::path& path);
   // Puts a FIFO or a device at a path, making its directories.
   void makeSpecialFile(const std::filesystem::path& path, NodeKind kind);
+  // Puts a symbolic link at a path, making its directories. `target` is what the link holds: an
+  // absolute host path, or one relative to the link's directory. Every call follows links as the
+  // host does, except that a replace or an append refuses (EACCES) to follow another user's link
+  // in the place of the file it writes; a chain is followed link by link, ELOOP after 40.
+  void makeSymbolicLink(const std::filesystem::path& path, const std::string& target,
+                        LinkOwner owner = LinkOwner::kUser);
   // What is at a path.
   NodeKind kindAt(const std::filesystem::path& path) const;
   bool exists(const std::filesystem::path& path) const { return kindAt(path) != NodeKind::kNone; }
@@ -149,8 +162,14 @@ class FakeHost final : public Host {
   // One entry of the file system; a file's bytes are shared with the streams open on it, as an
   // open file keeps its content when another is renamed over its name.
   struct Node {
+    Node() = default;
+    Node(NodeKind nodeKind, std::shared_ptr<std::string> fileBytes)
+        : kind(nodeKind), bytes(std::move(fileBytes)) {}
     NodeKind kind = NodeKind::kNone;
     std::shared_ptr<std::string> bytes;
+    // What a link holds, and whose it is.
+    std::string linkTarget;
+    LinkOwner linkOwner = LinkOwner::kUser;
   };
   struct Fault {
     FileCall call;
@@ -160,13 +179,19 @@ class FakeHost final : public Host {
 
   // The canonical path `path` names ("/a/b"), as the host would walk it from the current
   // directory: ENOENT or ENOTDIR when a directory on the way is missing or no directory,
-  // ENAMETOOLONG for a path or part too long to hold.
-  HostStatus resolve(const std::string& path, std::string& canonical) const;
+  // ENAMETOOLONG for a path or part too long to hold. Links on the way are followed; `forWriting`
+  // refuses another user's link in the path's own place.
+  HostStatus resolve(const std::string& path, std::string& canonical,
+                     bool forWriting = false) const;
+  // The same, `hops` counting the links followed so far.
+  HostStatus resolve(const std::string& path, std::string& canonical, bool forWriting,
+                     int& hops) const;
   // The same without looking at what is there, for the test's own paths.
   std::string canonicalOf(const std::filesystem::path& path) const;
   NodeKind kindOfCanonical(const std::string& canonical) const;
   // How each file call starts: with the fault that fits it, if any, else with resolve().
-  HostStatus start(FileCall call, const std::string& path, std::string& canonical);
+  HostStatus start(FileCall call, const std::string& path, std::string& canonical,
+                   bool forWriting = false);
   // Takes the first fault that fits a call on `path` out of the list; 0 when none does.
   HostStatus takeFault(FileCall call, const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "host/fake_host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,33 @@ class FakeFilesMatchTheHostsTest : public ::testing::TestWithParam<bool> {
       scratch_.writeFile(relative, bytes);
     }
   }
+  // A symbolic link holding `target`; another user's is made by root alone, so such a link is
+  // only true to the host when the tests run as root (CI's do).
+  void link(const std::string& relative, const std::string& target, FakeHost::LinkOwner owner) {
+    if (onFake()) {
+      fake_.makeSymbolicLink(relative, target, owner);
+      return;
+    }
+    const std::string at = path(relative);
+    ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    if (owner == FakeHost::LinkOwner::kAnotherUser) {
+      ASSERT_EQ(::lchown(at.c_str(), kAnotherUid, kAnotherUid), 0) << at;
+    }
+  }
+  bool isLink(const std::string& relative) const {
+    if (onFake()) return fake_.kindAt(relative) == FakeHost::NodeKind::kLink;
+    struct stat info {};
+    return ::lstat(path(relative).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  }
+  // Replaces or appends `bytes` through the file at `relative`, committed.
+  HostStatus write(const std::string& relative, const std::string& bytes, bool appending) {
+    std::unique_ptr<WriteStream> stream;
+    HostStatus status = appending ? host().openForAppending(path(relative), "", stream)
+                                  : host().openForReplacing(path(relative), stream);
+    if (status == 0) status = stream->write(bytes);
+    if (status == 0) status = stream->commit();
+    return status;
+  }
   std::string contentOf(const std::string& relative) const {
     return onFake() ? fake_.readFile(relative) : scratch_.readFile(relative);
   }
@@ -63,6 +91,8 @@ class FakeFilesMatchTheHostsTest : public ::testing::TestWithParam<bool> {
     }
     return 0;
   }
+
+  static constexpr uid_t kAnotherUid = 4711;
 
   FakeHost fake_;
   testing::ScratchDirectory scratch_;
@@ -168,6 +198,36 @@ TEST_P(FakeFilesMatchTheHostsTest, AnAppendLandsAtTheFirstByte26OfTheTailAndMayC
   EXPECT_EQ(contentOf("dir/new.dat"), "low\r\nup\r\n");
   EXPECT_EQ(contentOf("lower.dat"), "low\r\n");
   EXPECT_EQ(entries("dir"), (std::vector<std::string>{"a.dat", "new.dat", "sub"}));
+}
+
+// A link in the place of a written file leads the write only when the user (or root) owns it,
+// and every link of a chain is checked; reading follows any link.
+TEST_P(FakeFilesMatchTheHostsTest, AWriteFollowsOnlyTheUsersOwnLinks) {
+  if (!onFake() && ::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  using Owner = FakeHost::LinkOwner;
+  link("dir/own", "a.dat", Owner::kUser);
+  link("dir/foreign", path("dir/a.dat"), Owner::kAnotherUser);
+  link("dir/own-to-foreign", "foreign", Owner::kUser);
+  link("dir/loop", "loop", Owner::kUser);
+  for (bool appending : {false, true}) {
+    SCOPED_TRACE(appending ? "appending" : "replacing");
+    for (const char* refused : {"dir/foreign", "dir/own-to-foreign"}) {
+      EXPECT_EQ(write(refused, "x", appending), EACCES) << refused;
+      EXPECT_TRUE(isLink(refused)) << refused;
+    }
+    EXPECT_EQ(write("dir/loop", "x", appending), ELOOP);
+    EXPECT_EQ(contentOf("dir/a.dat"), "abc");
+  }
+  std::string content;
+  EXPECT_EQ(read("dir/foreign", content), 0);
+  EXPECT_EQ(content, "abc");
+
+  EXPECT_EQ(write("dir/own", "new", false), 0);
+  EXPECT_EQ(write("dir/own", "er", true), 0);
+  EXPECT_EQ(contentOf("dir/a.dat"), "newer");
+  EXPECT_TRUE(isLink("dir/own")) << "the replace went to the link's target";
+  EXPECT_EQ(entries("dir"),
+            (std::vector<std::string>{"a.dat", "foreign", "loop", "own", "own-to-foreign", "sub"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, FakeFilesMatchTheHostsTest, ::testing::Bool(),

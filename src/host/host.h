@@ -69,8 +69,9 @@ enum class ScreenChange { kScroll, kClear };
 
 // How a line read whole came out.
 enum class WholeLine {
-  kRead,     // a line, possibly empty (the input may have ended)
-  kTooLong,  // longer than kLongestTypedLine characters; nothing of it is kept
+  kRead,        // a line, possibly empty (the input may have ended)
+  kTooLong,     // longer than kLongestTypedLine characters; nothing of it is kept
+  kUnreadable,  // the input failed to read (EIO) before the line ended; nothing of it is kept
 };
 
 // The most characters a typed line may hold.
@@ -159,7 +160,9 @@ class Host {
   // own line mode) rather than key by key through waitKey.
   virtual bool readsWholeLines() { return false; }
   // Reads one line up to and including its end (LF, CR LF or CR) and nothing after it. Gives the
-  // text without its line end as code page 437 bytes, an empty text when the input has ended.
+  // text without its line end as code page 437 bytes, an empty text when the input has ended;
+  // an input that fails to read gives kUnreadable with nothing of what came before: the text is
+  // then the host's description of the error ("Input/output error"), for the run's report.
   virtual WholeLine readWholeLine(std::string& line) {
     line.clear();
     return WholeLine::kRead;
@@ -187,8 +190,10 @@ class Host {
   virtual HostStatus openForReading(const std::string& path,
                                     std::unique_ptr<ReadStream>& stream) = 0;
   // Opens a file to be replaced whole: the bytes go to a file beside it that commit() renames
-  // over it, so the old content survives any failure. Temporaries of this file that a killed run
-  // left (unchanged for a minute) are removed by the next replace, which finds the temporary
+  // over it, so the old content survives any failure. A symbolic link in the file's place is
+  // followed (and kept) only when the user the program runs as, or root, owns it, link by link;
+  // another user's link gives EACCES, as every write does. Temporaries of this file that a killed
+  // run left (unchanged for a minute) are removed by the next replace, which finds the temporary
   // file's usual name taken. An existing target must be a regular file.
   // Nothing is flushed to disk: a crash of the machine may lose the new content (the old, or on
   // some file systems an empty file, is found instead), which only the rotation state, a
@@ -197,10 +202,12 @@ class Host {
                                       std::unique_ptr<WriteStream>& stream) = 0;
   // Opens a regular file for appending, creating it when missing. When it is missing and
   // `copyUpFrom` names a file (a lower layer's copy of it), the new file starts as a copy of that
-  // one, made whole before it appears. commit() writes the bytes in one write under an advisory
-  // lock (none where the file system has no locks), at the first byte 26 among the file's last
-  // 128 bytes or else at its end (an O_APPEND write, so an append-only file takes it), and
-  // flushes them to disk.
+  // one, made whole before it appears, with that file's permission bits less the umask. Each
+  // open removes the file's stale temporaries, as a replace does. commit() writes the bytes in
+  // one write under an advisory lock (none where the file system has no locks), at the first
+  // byte 26 among the file's last 128 bytes or else at its end (an O_APPEND write, so an
+  // append-only file takes it), and flushes them to disk; once they are flushed it succeeds,
+  // whatever closing the file gives. Links are followed as for a replace.
   virtual HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                                       std::unique_ptr<WriteStream>& stream) = 0;
 };

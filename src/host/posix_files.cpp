@@ -21,6 +21,8 @@
 #include <utility>
 
 #include "host/ascii_text.h"
+#include "host/file_descriptor.h"
+#include "host/retry_interrupted.h"
 
 namespace tavrin::posix_files {
 namespace {
@@ -40,41 +42,23 @@ constexpr std::string_view kTempSuffix = ".tmp";
 // A replace renames its temporary within moments; one left unchanged this long was left by a run
 // that was killed.
 constexpr time_t kStaleTemporarySeconds = 60;
-// How often an append whose copy-up lost a race to another run starts over.
+// How often an append whose copy-up lost a race to another run, or whose file became a link
+// while it was being opened, starts over.
 constexpr int kCopyUpAttempts = 10;
+// The longest chain of symbolic links a write follows, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
 
-// Runs a system call again while a signal interrupts it; gives its last result.
-template <typename Call>
-auto retryInterrupted(Call&& call) {
-  for (;;) {
-    auto result = call();
-    if (!(result == -1 && errno == EINTR)) return result;
-  }
-}
-
-// Closes a descriptor once, whatever happens to the object that owns it.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Hands the descriptor on: it is no longer closed here.
-  int release() { return std::exchange(fd_, -1); }
-  // Closes the descriptor; gives the errno of a failing close, or 0. A close is never retried:
-  // after EINTR the descriptor is already gone on Linux.
-  HostStatus reset() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
+// What an open gives: the descriptor, or with status the errno of its failure and no descriptor.
+struct OpenedFile {
+  HostStatus status = 0;
+  FileDescriptor fd;
 };
+
+// The outcome of an open() or a creat-like call that gave `fd` (-1 with errno on a failure).
+OpenedFile openedFrom(int fd) {
+  if (fd < 0) return {errno, FileDescriptor()};
+  return {0, FileDescriptor(fd)};
+}
 
 // Writes all of `bytes` at `offset`, going on after short writes.
 HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -87,6 +71,11 @@ HostStatus writeAllAt(int fd, std::string_view bytes, off_t offset) {
     offset += written;
   }
   return 0;
+}
+
+// Removes one name, best effort: what cannot be removed is left for the next sweep.
+void removeName(const std::string& path) {
+  retryInterrupted([&] { return ::unlink(path.c_str()); });
 }
 
 }  // namespace
@@ -135,40 +124,36 @@ std::string directoryOf(const std::string& path) {
 // Flushes a directory's entries, so that a rename in it survives a crash. Best effort: some file
 // systems refuse to sync a directory, and the rename has happened either way.
 void syncDirectory(const std::string& directory) {
-  const int fd = retryInterrupted(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  FileDescriptor owner(fd);
-  syncDescriptor(fd);
+  const OpenedFile opened = openedFrom(retryInterrupted(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (opened.status == 0) syncDescriptor(opened.fd.get());
 }
 
 // Opens a data file without ever waiting on it. A FIFO without a writer would hold the open
 // forever, and a device such as /dev/zero would feed a read that never ends, so only a regular
 // file is kept: anything else is closed again at once.
-HostStatus openRegularFile(const std::string& path, int flags, int& fd, struct stat& info) {
-  fd = retryInterrupted([&] {
+OpenedFile openRegularFile(const std::string& path, int flags, struct stat& info) {
+  OpenedFile opened = openedFrom(retryInterrupted([&] {
     return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kNewFileMode);
-  });
-  if (fd < 0) return errno;
-  FileDescriptor owner(fd);
-  if (::fstat(fd, &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return kNotARegularFile;
+  }));
+  if (opened.status != 0) return opened;
+  if (retryInterrupted([&] { return ::fstat(opened.fd.get(), &info); }) != 0) return {errno, {}};
+  if (S_ISDIR(info.st_mode)) return {EISDIR, {}};
+  if (!S_ISREG(info.st_mode)) return {kNotARegularFile, {}};
   // A regular file never blocks, so O_NONBLOCK may stay on it.
-  owner.release();
-  return 0;
+  return opened;
 }
 
-HostStatus openRegularFile(const std::string& path, int flags, int& fd) {
+OpenedFile openRegularFile(const std::string& path, int flags) {
   struct stat info {};
-  return openRegularFile(path, flags, fd, info);
+  return openRegularFile(path, flags, info);
 }
 
 class PosixReadStream final : public ReadStream {
  public:
   // `fd` is a regular file: openRegularFile lets nothing else through. `empty`: its size was 0
   // when it was opened, so that even the first read would only find the end.
-  PosixReadStream(int fd, bool empty) : fd_(fd), atEnd_(empty) {}
+  PosixReadStream(FileDescriptor fd, bool empty) : fd_(std::move(fd)), atEnd_(empty) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
     // A read of a regular file comes back short only at its end, so the read that would find
@@ -190,8 +175,8 @@ class PosixReadStream final : public ReadStream {
 // the target holds either its old content or the whole new one.
 class ReplacingStream final : public WriteStream {
  public:
-  ReplacingStream(int fd, std::string tempPath, std::string targetPath)
-      : fd_(fd), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)) {}
+  ReplacingStream(FileDescriptor fd, std::string tempPath, std::string targetPath)
+      : fd_(std::move(fd)), tempPath_(std::move(tempPath)), targetPath_(std::move(targetPath)) {}
   ~ReplacingStream() override { discard(); }
 
   HostStatus write(std::string_view bytes) override {
@@ -209,7 +194,10 @@ class ReplacingStream final : public WriteStream {
     // still see the old content or the whole new one, never a torn file.
     HostStatus status = failed_ != 0 ? failed_ : flush();
     if (HostStatus closed = fd_.reset(); status == 0) status = closed;
-    if (status == 0 && ::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) status = errno;
+    if (status == 0 &&
+        retryInterrupted([&] { return ::rename(tempPath_.c_str(), targetPath_.c_str()); }) != 0) {
+      status = errno;
+    }
     if (status != 0) {
       discard();
       return status;
@@ -231,7 +219,7 @@ class ReplacingStream final : public WriteStream {
     if (done_) return;
     done_ = true;
     fd_.reset();
-    ::unlink(tempPath_.c_str());
+    removeName(tempPath_);
   }
 
   FileDescriptor fd_;
@@ -247,8 +235,8 @@ class AppendingStream final : public WriteStream {
  public:
   // `locked`: the caller holds the lock on `fd` already (a copy-up takes it before the file
   // appears).
-  AppendingStream(int fd, LockFile lock, bool locked)
-      : fd_(fd), lock_(std::move(lock)), locked_(locked) {}
+  AppendingStream(FileDescriptor fd, LockFile lock, bool locked)
+      : fd_(std::move(fd)), lock_(std::move(lock)), locked_(locked) {}
 
   HostStatus write(std::string_view bytes) override {
     if (done_) return EBADF;
@@ -265,9 +253,11 @@ class AppendingStream final : public WriteStream {
       if (status != 0 && !meansNoLocks(status)) return status;
       locked_ = status == 0;
     }
-    HostStatus status = writeAtTheEnd(fd);
-    if (locked_) ::flock(fd, LOCK_UN);
-    if (HostStatus closed = fd_.reset(); status == 0) status = closed;
+    const HostStatus status = writeAtTheEnd(fd);
+    if (locked_) retryInterrupted([&] { return ::flock(fd, LOCK_UN); });
+    // Once the line is written and flushed the add has succeeded: a close that fails after that
+    // loses nothing, and calling it a failure would have the user add the line twice.
+    fd_.reset();
     return status;
   }
 
@@ -277,7 +267,7 @@ class AppendingStream final : public WriteStream {
   // since, and cutting the file back could take its line: the failed write stays.
   HostStatus writeAtTheEnd(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return errno;
+    if (retryInterrupted([&] { return ::fstat(fd, &info); }) != 0) return errno;
     const off_t size = info.st_size;
     constexpr auto kScan = static_cast<off_t>(kAppendScanLength);
     const off_t tailStart = size > kScan ? size - kScan : 0;
@@ -314,10 +304,11 @@ class AppendingStream final : public WriteStream {
   }
 
   static HostStatus dropAppendFlag(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = retryInterrupted([&] { return ::fcntl(fd, F_GETFL); });
     if (flags < 0) return errno;
     if ((flags & O_APPEND) == 0) return 0;
-    return ::fcntl(fd, F_SETFL, flags & ~O_APPEND) == 0 ? 0 : errno;
+    return retryInterrupted([&] { return ::fcntl(fd, F_SETFL, flags & ~O_APPEND); }) == 0 ? 0
+                                                                                          : errno;
   }
 
   FileDescriptor fd_;
@@ -336,11 +327,50 @@ bool mayWrite(const std::string& path, uid_t owner, mode_t mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Finds the file a replacement rewrites and whether it may: `target` gets the file a symbolic
-// link leads to (so that the link is kept), else `path` itself. Refuses an existing file that
-// this process may not write, since a replacement would otherwise slip past a read-only file by
-// renaming over it. `permissions` gets an existing file's permission bits, which its replacement
-// takes over. A plain file costs one look-up, and none when `known` tells what it is.
+// Whether a symbolic link's owner may lead this process's writes: the user it runs as, or root.
+// In a directory that others can write, anyone else's link could point a write at any file of
+// the user's.
+bool mayFollowLinkOf(uid_t owner) {
+  return owner == static_cast<uid_t>(::getauxval(AT_EUID)) || owner == 0;
+}
+
+// The part of a path up to and including its last slash; empty for a bare name.
+std::string directoryPrefix(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the symbolic links in the place of `path`, link by link, to the name a write lands on:
+// `target` gets the first name on the way that is no link (or is missing). EACCES when a link on
+// the way belongs to another user; ELOOP after kMaxLinkHops links. The links are read one at a
+// time, never resolved whole, so that each one's owner is seen.
+HostStatus followOwnLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (retryInterrupted([&] { return ::lstat(target.c_str(), &info); }) != 0) {
+      return errno == ENOENT ? 0 : errno;
+    }
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (!mayFollowLinkOf(info.st_uid)) return EACCES;
+    std::array<char, PATH_MAX> next{};
+    const ssize_t length =
+        retryInterrupted([&] { return ::readlink(target.c_str(), next.data(), next.size()); });
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= next.size()) return ENAMETOOLONG;
+    const std::string leadsTo(next.data(), static_cast<std::size_t>(length));
+    // A relative link starts from the directory that holds it.
+    target = leadsTo.front() == '/' ? leadsTo : directoryPrefix(target) + leadsTo;
+  }
+  return ELOOP;
+}
+
+// Finds the file a replacement rewrites and whether it may: `target` gets the file that the
+// user's own symbolic links lead to (so that the links are kept), else `path` itself. Refuses an
+// existing file that this process may not write, since a replacement would otherwise slip past a
+// read-only file by renaming over it, and a link of another user's. `permissions` gets an
+// existing file's permission bits, which its replacement takes over. A plain file costs one
+// look-up, and none when `known` tells what it is.
 HostStatus checkReplaceable(const std::string& path, const std::optional<FileFacts>& known,
                             std::string& target, std::optional<mode_t>& permissions) {
   permissions.reset();
@@ -351,12 +381,12 @@ HostStatus checkReplaceable(const std::string& path, const std::optional<FileFac
     permissions = known->mode & kPermissionBits;
     return 0;
   }
+  if (HostStatus status = followOwnLinks(path, target)) return status;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
-  if (S_ISLNK(info.st_mode)) {
-    std::array<char, PATH_MAX> resolved{};
-    if (::realpath(path.c_str(), resolved.data()) != nullptr) target = resolved.data();
-    if (::stat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  // No link by now, unless one appeared since: the rename at commit replaces such a link itself
+  // and never writes through it.
+  if (retryInterrupted([&] { return ::lstat(target.c_str(), &info); }) != 0) {
+    return errno == ENOENT ? 0 : errno;
   }
   if (S_ISDIR(info.st_mode)) return EISDIR;
   // Renaming over a FIFO or a device node would replace the node itself.
@@ -373,11 +403,9 @@ struct TemporaryPattern {
 };
 
 TemporaryPattern temporaryPattern(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string directory = directoryPrefix(path);
   // Cut short so that the temporary name fits in a directory entry whenever the target's does.
-  const std::string base =
-      (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxTempBaseBytes);
+  const std::string base = path.substr(directory.size()).substr(0, kMaxTempBaseBytes);
   return {directory, "." + base + "."};
 }
 
@@ -390,12 +418,10 @@ std::string usualTemporaryName(const std::string& path) {
 }
 
 // Creates the file `path` afresh with `mode` less the umask, open with `flags`; EEXIST when
-// something is there already.
-HostStatus createExclusive(const std::string& path, int flags, int& fd,
-                           mode_t mode = kNewFileMode) {
-  fd = retryInterrupted(
-      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
-  return fd >= 0 ? 0 : errno;
+// something is there already (a symbolic link too, which is never followed).
+OpenedFile createExclusive(const std::string& path, int flags, mode_t mode = kNewFileMode) {
+  return openedFrom(retryInterrupted(
+      [&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode); }));
 }
 
 // A name for the temporary file that is not in use yet.
@@ -406,16 +432,15 @@ std::string temporaryName(const std::string& path, std::mt19937_64& random) {
 }
 
 // Creates a new temporary file beside `target`, open with `flags`; `tempPath` gets its name.
-HostStatus createTemporary(const std::string& target, int flags, int& fd, std::string& tempPath,
+OpenedFile createTemporary(const std::string& target, int flags, std::string& tempPath,
                            mode_t mode = kNewFileMode) {
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     tempPath = temporaryName(target, random);
-    if (HostStatus status = createExclusive(tempPath, flags, fd, mode); status != EEXIST) {
-      return status;
-    }
+    OpenedFile created = createExclusive(tempPath, flags, mode);
+    if (created.status != EEXIST) return created;
   }
-  return EEXIST;
+  return {EEXIST, {}};
 }
 
 // Whether a directory entry is one of the temporary names that usualTemporaryName and
@@ -447,8 +472,11 @@ void removeStaleTemporaries(const std::string& target) {
     if (!isTemporaryOf(name, pattern.prefix)) continue;
     const std::string path = pattern.directory + name;
     struct stat info {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) ::unlink(path.c_str());
+    if (retryInterrupted(
+            [&] { return ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) != 0) {
+      continue;
+    }
+    if (S_ISREG(info.st_mode) && info.st_mtime < staleBefore) removeName(path);
   }
 }
 
@@ -472,10 +500,12 @@ HostStatus copyBytes(int from, int to) {
 HostStatus publishWithoutReplacing(const std::string& tempPath, const std::string& target,
                                    bool& moved) {
   moved = false;
-  if (::link(tempPath.c_str(), target.c_str()) == 0) return 0;
+  if (retryInterrupted([&] { return ::link(tempPath.c_str(), target.c_str()); }) == 0) return 0;
   if (errno == EEXIST) return EEXIST;
   // Some file systems have no hard links; a rename that refuses to replace does the same.
-  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  if (retryInterrupted([&] {
+        return ::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      }) != 0) {
     return errno;
   }
   moved = true;
@@ -484,19 +514,16 @@ HostStatus publishWithoutReplacing(const std::string& tempPath, const std::strin
 
 // Makes `target` a copy of the open `source`: the copy is written to a temporary file, locked
 // before it has a byte, and linked into place only when whole, so that no run ever sees a part
-// of it; a run that opens the new file waits for the lock, behind this run's append. `fd` gets
-// the new file open for appending, `locked` whether it holds the lock. EEXIST when another run
-// made `target` first.
-HostStatus copyUp(int source, const std::string& target, const LockFile& lock, int& fd,
+// of it; a run that opens the new file waits for the lock, behind this run's append. The copy
+// takes `permissions` less the umask, so a private file stays private. Gives the new file open
+// for appending; `locked` tells whether it holds the lock. EEXIST when another run made `target`
+// first.
+OpenedFile copyUp(int source, mode_t permissions, const std::string& target, const LockFile& lock,
                   bool& locked) {
-  // A first add that was killed left its copy behind, and no replace of the file ever sweeps it.
-  removeStaleTemporaries(target);
-  int tempFd = -1;
   std::string tempPath;
-  if (HostStatus status = createTemporary(target, O_RDWR | O_APPEND, tempFd, tempPath)) {
-    return status;
-  }
-  FileDescriptor temp(tempFd);
+  OpenedFile temp = createTemporary(target, O_RDWR | O_APPEND, tempPath, permissions);
+  if (temp.status != 0) return temp;
+  const int tempFd = temp.fd.get();
   HostStatus status = lock(tempFd);
   locked = status == 0;
   if (meansNoLocks(status)) status = 0;
@@ -504,11 +531,10 @@ HostStatus copyUp(int source, const std::string& target, const LockFile& lock, i
   if (status == 0) status = syncDescriptor(tempFd);
   bool moved = false;
   if (status == 0) status = publishWithoutReplacing(tempPath, target, moved);
-  if (!moved) ::unlink(tempPath.c_str());
-  if (status != 0) return status;
+  if (!moved) removeName(tempPath);
+  if (status != 0) return {status, {}};
   syncDirectory(directoryOf(target));
-  fd = temp.release();
-  return 0;
+  return temp;
 }
 
 }  // namespace
@@ -516,7 +542,9 @@ HostStatus copyUp(int source, const std::string& target, const LockFile& lock, i
 HostStatus lookUpPath(const std::string& path, bool& isDirectory) {
   isDirectory = false;
   struct stat info {};
-  if (::fstatat(AT_FDCWD, path.c_str(), &info, 0) != 0) return errno;
+  if (retryInterrupted([&] { return ::fstatat(AT_FDCWD, path.c_str(), &info, 0); }) != 0) {
+    return errno;
+  }
   isDirectory = S_ISDIR(info.st_mode);
   return 0;
 }
@@ -528,10 +556,10 @@ namespace {
 // names up. A name lives only as long as the call.
 template <typename TakeName>
 HostStatus forEachEntry(const std::string& path, TakeName take) {
-  const int fd =
-      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return errno;
-  FileDescriptor directory(fd);
+  const OpenedFile directory = openedFrom(
+      retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (directory.status != 0) return directory.status;
+  const int fd = directory.fd.get();
   alignas(dirent64) std::array<char, kListingBufferSize> buffer;
   for (;;) {
     const ssize_t got =
@@ -569,21 +597,19 @@ HostStatus makeDirectory(const std::string& path) {
 
 HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& stream,
                           std::optional<FileFacts>* facts) {
-  int fd = -1;
   struct stat info {};
   if (facts != nullptr) facts->reset();
   // For facts, the name itself must be the file: a link is followed only after it was seen to
   // be one, and then gives none.
-  HostStatus status =
-      openRegularFile(path, O_RDONLY | (facts != nullptr ? O_NOFOLLOW : 0), fd, info);
-  if (status == ELOOP && facts != nullptr) {
+  OpenedFile opened = openRegularFile(path, O_RDONLY | (facts != nullptr ? O_NOFOLLOW : 0), info);
+  if (opened.status == ELOOP && facts != nullptr) {
     facts = nullptr;
-    status = openRegularFile(path, O_RDONLY, fd, info);
+    opened = openRegularFile(path, O_RDONLY, info);
   }
-  if (status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
-  if (status != 0) return status;
+  if (opened.status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
+  if (opened.status != 0) return opened.status;
   if (facts != nullptr) *facts = FileFacts{true, info.st_mode, info.st_uid};
-  stream = std::make_unique<PosixReadStream>(fd, info.st_size == 0);
+  stream = std::make_unique<PosixReadStream>(std::move(opened.fd), info.st_size == 0);
   return 0;
 }
 
@@ -596,21 +622,20 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
   // is never open to others, and no fchmod is needed for a file this program made under the
   // same umask. A stricter umask since then narrows the file; it never widens.
   const mode_t mode = permissions.value_or(kNewFileMode);
-  int fd = -1;
   std::string tempPath = usualTemporaryName(target);
-  HostStatus created = createExclusive(tempPath, O_WRONLY, fd, mode);
-  if (created == EEXIST) {
+  OpenedFile created = createExclusive(tempPath, O_WRONLY, mode);
+  if (created.status == EEXIST) {
     // Left by a killed run, or another run's replace under way: only now is the directory
     // listed, the stale temporaries removed, and the usual name tried once more before a name
     // of this run's own. Such a name is used only while another run holds the usual one; if
     // this run is killed before its rename, that name waits for a replace that finds the usual
     // name taken again.
     removeStaleTemporaries(target);
-    created = createExclusive(tempPath, O_WRONLY, fd, mode);
-    if (created == EEXIST) created = createTemporary(target, O_WRONLY, fd, tempPath, mode);
+    created = createExclusive(tempPath, O_WRONLY, mode);
+    if (created.status == EEXIST) created = createTemporary(target, O_WRONLY, tempPath, mode);
   }
-  if (created != 0) return created;
-  stream = std::make_unique<ReplacingStream>(fd, tempPath, target);
+  if (created.status != 0) return created.status;
+  stream = std::make_unique<ReplacingStream>(std::move(created.fd), tempPath, target);
   return 0;
 }
 
@@ -622,32 +647,38 @@ HostStatus openForAppending(const std::string& path, const std::string& copyUpFr
                             std::unique_ptr<WriteStream>& stream, const LockFile& lock) {
   std::string source = copyUpFrom;
   for (int attempt = 0; attempt < kCopyUpAttempts; ++attempt) {
-    int fd = -1;
+    std::string target;
+    if (HostStatus status = followOwnLinks(path, target)) return status;
+    // A killed add leaves its copy-up's temporary behind, even with a second link to the file, and
+    // no replace of the personal file ever comes to sweep it: every add does.
+    if (attempt == 0) removeStaleTemporaries(target);
     // With a lower layer to copy up, the file is not created here: an empty one would hide it.
-    const int flags = O_RDWR | O_APPEND | (source.empty() ? O_CREAT : 0);
-    HostStatus status = openRegularFile(path, flags, fd);
-    if (status == 0) {
-      stream = std::make_unique<AppendingStream>(fd, lock, false);
+    // The open follows no link: one that appeared since the links were checked is checked anew.
+    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | (source.empty() ? O_CREAT : 0);
+    OpenedFile opened = openRegularFile(target, flags);
+    if (opened.status == 0) {
+      stream = std::make_unique<AppendingStream>(std::move(opened.fd), lock, false);
       return 0;
     }
-    if (status != ENOENT || source.empty()) return status;
-    int sourceFd = -1;
-    status = openRegularFile(source, O_RDONLY, sourceFd);
-    if (status == ENOENT) {
+    if (opened.status == ELOOP) continue;
+    if (opened.status != ENOENT || source.empty()) return opened.status;
+    struct stat sourceInfo {};
+    const OpenedFile lower = openRegularFile(source, O_RDONLY, sourceInfo);
+    if (lower.status == ENOENT) {
       // The lower layer's file went away meanwhile: there is nothing left to keep in view.
       source.clear();
       continue;
     }
-    if (status != 0) return status;
-    FileDescriptor sourceOwner(sourceFd);
+    if (lower.status != 0) return lower.status;
     bool locked = false;
-    status = copyUp(sourceFd, path, lock, fd, locked);
-    if (status == 0) {
-      stream = std::make_unique<AppendingStream>(fd, lock, locked);
+    OpenedFile copy =
+        copyUp(lower.fd.get(), sourceInfo.st_mode & kPermissionBits, target, lock, locked);
+    if (copy.status == 0) {
+      stream = std::make_unique<AppendingStream>(std::move(copy.fd), lock, locked);
       return 0;
     }
     // EEXIST: another run made the file first, and this one appends to it.
-    if (status != EEXIST) return status;
+    if (copy.status != EEXIST) return copy.status;
   }
   return EEXIST;
 }

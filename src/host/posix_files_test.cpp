@@ -557,5 +557,50 @@ TEST_F(PosixFilesTest, TwoFirstAppendsAtOnceCopyUpOnceAndBothLand) {
   }
 }
 
+// A first add killed between the copy-up's link and its unlink leaves the temporary as a second
+// name of the file itself; any later add, not only a copy-up, removes it once it is stale.
+TEST_F(PosixFilesTest, EveryAppendRemovesStaleTemporariesASecondLinkIncluded) {
+  scratch_.writeFile("home/personal.dat", "B0101     Ann\r\n");
+  const fs::path file = scratch_.root() / "home/personal.dat";
+  fs::create_hard_link(file, scratch_.root() / "home/.personal.dat.12345678.tmp");
+  scratch_.writeFile("home/.personal.dat.tmp", "left");
+  scratch_.writeFile("home/.personal.dat.77.tmp", "a copy-up under way");
+  const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(file, twoMinutesAgo);
+  fs::last_write_time(scratch_.root() / "home/.personal.dat.tmp", twoMinutesAgo);
+
+  EXPECT_EQ(append("home/personal.dat", "S0202     Bo\r\n"), 0);
+  EXPECT_EQ(scratch_.readFile("home/personal.dat"), "B0101     Ann\r\nS0202     Bo\r\n");
+  EXPECT_EQ(entries("home"), (std::vector<std::string>{".personal.dat.77.tmp", "personal.dat"}));
+  EXPECT_EQ(fs::hard_link_count(file), 1u);
+}
+
+// The copy-up gives the new file the lower file's permission bits less the umask: never wider.
+TEST_F(PosixFilesTest, TheCopyUpKeepsAPrivateFilePrivate) {
+  const struct {
+    fs::perms lower;
+    mode_t umask;
+    fs::perms copied;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, 022,
+       fs::perms::owner_read | fs::perms::owner_write},
+      {fs::perms(0644), 022, fs::perms(0644)},
+      {fs::perms(0666), 027, fs::perms(0640)},
+  };
+  fs::create_directory(scratch_.root() / "home");
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = "home/copy" + std::to_string(++number) + ".dat";
+    SCOPED_TRACE(name);
+    scratch_.writeFile("lower/personal.dat", "B0101     Ann\r\n");
+    fs::permissions(scratch_.root() / "lower/personal.dat", c.lower);
+    const mode_t saved = ::umask(c.umask);
+    EXPECT_EQ(append(name, "x\r\n", "lower/personal.dat"), 0);
+    ::umask(saved);
+    EXPECT_EQ(scratch_.readFile(name), "B0101     Ann\r\nx\r\n");
+    EXPECT_EQ(fs::status(scratch_.root() / name).permissions(), c.copied);
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +15,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/file_descriptor.h"
 #include "host/posix_files.h"
+#include "host/retry_interrupted.h"
 #include "host/standard_streams.h"
 #include "host/whole_line_builder.h"
 
@@ -50,7 +54,8 @@ std::pair<int, int> terminalSize() {
 // by name is the same as resolving "..", at one readlink instead of a walk over every part.
 std::string findInstalledShare() {
   std::array<char, PATH_MAX> executable{};
-  const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
+  const ssize_t length = retryInterrupted(
+      [&] { return readlink("/proc/self/exe", executable.data(), executable.size()); });
   if (length <= 0 || static_cast<std::size_t>(length) >= executable.size()) return {};
   std::string path(executable.data(), static_cast<std::size_t>(length));
   // The folder holding the executable, then that folder's parent.
@@ -64,14 +69,17 @@ std::string findInstalledShare() {
   return path + "/share";
 }
 
-// Makes a write to a pipe or socket whose reader went away fail with EPIPE rather than end the
-// process. For the rest of the process: nothing runs after the host that wants the signal back,
-// so putting it back would only cost a system call at the very end of every run.
-void ignoreBrokenPipes() {
+// Makes a write to a pipe or socket whose reader went away fail with EPIPE, and a write past the
+// file-size limit fail with EFBIG, rather than end the process: the run reports them as it
+// reports any failed write, and a replace it cannot finish leaves no temporary behind. For the
+// rest of the process: nothing runs after the host that wants the signals back, so putting them
+// back would only cost system calls at the very end of every run.
+void ignoreWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
@@ -93,31 +101,33 @@ bool guardStandardDescriptors() {
     const int fd = entry.fd;
     if ((entry.revents & POLLNVAL) == 0) continue;
     if (fd == STDOUT_FILENO) outputClosed = true;
-    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = retryInterrupted(
+        [&] { return open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
     if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
+      retryInterrupted([&] { return dup2(opened, fd); });
       close(opened);
     }
   }
   return outputClosed;
 }
 
-// The terminal that keys come from: standard input when it is a terminal, else the controlling
-// terminal, as pagers do. Keys are only read where someone sees the screen, so none come when
-// standard output is not a terminal. -1 when there is none; `opened` tells whether the
-// descriptor is the run's own to close.
-int keyTerminal(bool inputIsTerminal, bool outputIsTerminal, bool& opened) {
-  opened = false;
-  if (!outputIsTerminal) return -1;
-  if (inputIsTerminal) return kInput;
-  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) return -1;
-  if (isatty(tty) != 1) {
-    close(tty);
-    return -1;
-  }
-  opened = true;
-  return tty;
+// The terminal that keys come from: its descriptor (-1 when there is none), and the descriptor
+// the run opened for it, when it is the run's own to close.
+struct KeyTerminal {
+  int fd = -1;
+  FileDescriptor opened;
+};
+
+// Standard input when it is a terminal, else the controlling terminal, as pagers do. Keys are
+// only read where someone sees the screen, so none come when standard output is not a terminal.
+KeyTerminal keyTerminal(bool inputIsTerminal, bool outputIsTerminal) {
+  if (!outputIsTerminal) return {};
+  if (inputIsTerminal) return {kInput, FileDescriptor()};
+  FileDescriptor tty(
+      retryInterrupted([] { return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY); }));
+  if (tty.get() < 0 || isatty(tty.get()) != 1) return {};
+  const int fd = tty.get();
+  return {fd, std::move(tty)};
 }
 
 }  // namespace
@@ -126,7 +136,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : outputClosed_(guardStandardDescriptors()),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
-  ignoreBrokenPipes();
+  ignoreWriteSignals();
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
     environment_.emplace_back(*entry);
@@ -134,7 +144,9 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   traits_ = terminalTraits(environment_);
   drawsScreen_ = outputIsTerminal_ && traits_.placesCursor;
   // Standard input's kind is asked only where it matters: keys come only to a seen screen.
-  keyFd_ = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_, ownsKeyFd_);
+  KeyTerminal keys = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_);
+  keyFd_ = keys.fd;
+  openedKeyTerminal_ = std::move(keys.opened);
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
@@ -151,8 +163,8 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
 
 PosixHost::~PosixHost() {
   if (!finished_) finishOutput();
+  // The session gives the terminal back before the terminal the run opened is closed.
   session_.reset();
-  if (ownsKeyFd_) close(keyFd_);
 }
 
 int PosixHost::finish(int runStatus, std::string_view failure) {
@@ -261,10 +273,18 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
   WholeLineBuilder::Step step = WholeLineBuilder::Step::kMore;
   unsigned char byte = 0;
-  while (step == WholeLineBuilder::Step::kMore && readInputByte(byte)) step = builder.feed(byte);
+  HostStatus error = 0;
+  while (step == WholeLineBuilder::Step::kMore && readInputByte(byte, error)) {
+    step = builder.feed(byte);
+  }
   if (step == WholeLineBuilder::Step::kCarriageReturn) takeLineFeedAfterReturn();
   if (terminalLine && keyFd_ == kInput) session_->resumeRawMode();
   lineEchoedByTerminal_ = terminalLine && outputIsTerminal_;
+  if (error != 0) {
+    // What came before the error is only part of a line, never one to add.
+    line = std::strerror(error);
+    return WholeLine::kUnreadable;
+  }
   if (step == WholeLineBuilder::Step::kTooLong) {
     line.clear();
     return WholeLine::kTooLong;
@@ -273,17 +293,19 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   return WholeLine::kRead;
 }
 
-bool PosixHost::readInputByte(unsigned char& byte) {
+bool PosixHost::readInputByte(unsigned char& byte, HostStatus& error) {
+  error = 0;
   for (;;) {
-    const ssize_t got = read(kInput, &byte, 1);
+    const ssize_t got = retryInterrupted([&] { return read(kInput, &byte, 1); });
     if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
+    if (got == 0) return false;
+    if (errno == EAGAIN) {
       // A non-blocking input: wait for the byte rather than spin on it.
       pollfd readable{kInput, POLLIN, 0};
-      if (poll(&readable, 1, -1) >= 0 || errno == EINTR) continue;
+      if (retryInterrupted([&] { return poll(&readable, 1, -1); }) >= 0) continue;
     }
-    return false;  // the end of the input, or an input that cannot be read
+    error = errno;
+    return false;
   }
 }
 
@@ -292,7 +314,9 @@ void PosixHost::takeLineFeedAfterReturn() {
   // A terminal in line mode hands over whole lines, so its carriage return is the end already.
   if (inputIsTerminal()) return;
   const bool rewinds = lseek(kInput, 0, SEEK_CUR) != -1;
-  if (!readInputByte(next) || next == '\n') return;
+  // The carriage return has ended the line already: an error after it takes nothing from it.
+  HostStatus error = 0;
+  if (!readInputByte(next, error) || next == '\n') return;
   if (rewinds) lseek(kInput, -1, SEEK_CUR);
 }
 
@@ -497,14 +521,17 @@ void PosixHost::writeOut(std::string_view bytes) {
     endInput();
   }
   while (!bytes.empty() && !outputGone_) {
-    const ssize_t wrote = write(kOutput, bytes.data(), bytes.size());
+    const ssize_t wrote =
+        retryInterrupted([&] { return write(kOutput, bytes.data(), bytes.size()); });
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(wrote));
       continue;
     }
-    if (wrote < 0 && errno == EINTR) continue;
     pollfd writable{kOutput, POLLOUT, 0};
-    if (wrote < 0 && errno == EAGAIN && poll(&writable, 1, kWriteStallMs) > 0) continue;
+    if (wrote < 0 && errno == EAGAIN &&
+        retryInterrupted([&] { return poll(&writable, 1, kWriteStallMs); }) > 0) {
+      continue;
+    }
     // EPIPE, EIO after a hang-up, a full disk, or a terminal that stopped taking bytes: nobody
     // sees the program any more, so it stops writing and its key waits end. A file or a pipe
     // that could not take the text is a failure to report; a terminal that went away is not,

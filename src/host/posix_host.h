@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_descriptor.h"
 #include "host/host.h"
 #include "host/key_decoder.h"
 #include "host/posix_files.h"
@@ -26,7 +27,9 @@ namespace tavrin {
 // line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
 // written as a linear text transcript, and a line is read whole in the terminal's own line mode.
 // SIGPIPE is ignored while the run goes on, so that a reader that went away shows as a failed
-// write; finish() then ends the process by that signal, as a pipeline expects. The destructor
+// write; finish() then ends the process by that signal, as a pipeline expects. SIGXFSZ is ignored
+// from the start of the run to the end of the process, so that the file-size limit shows as a
+// failed write. A read error on a line read whole gives WholeLine::kUnreadable. The destructor
 // gives the terminal back as it found it.
 class PosixHost final : public Host {
  public:
@@ -95,8 +98,9 @@ class PosixHost final : public Host {
   void presentAsText(const ScreenImage& image, PresentReason reason);
   // Writes what the run still has to show: the renderer's last bytes, or the transcript's rest.
   void finishOutput();
-  // Reads one byte of standard input for a line; false at its end or on an error.
-  bool readInputByte(unsigned char& byte);
+  // Reads one byte of standard input for a line; false at its end, or on an error, whose errno
+  // `error` then gets (0 at the end).
+  bool readInputByte(unsigned char& byte, HostStatus& error);
   // After a carriage return: takes a line feed right after it, and leaves any other byte for
   // the next reader where the input can be rewound.
   void takeLineFeedAfterReturn();
@@ -124,7 +128,8 @@ class PosixHost final : public Host {
   bool drawsScreen_;
   // Where keys come from: a terminal's descriptor, or -1 when no key can come.
   int keyFd_ = -1;
-  bool ownsKeyFd_ = false;
+  // The controlling terminal, when the run opened it for keys; closed after the session below.
+  FileDescriptor openedKeyTerminal_;
   KeyDecoder decoder_;
   std::optional<TextTranscript> transcript_;
   // A line was just read whole in the terminal's line mode, so the terminal shows its echo.

@@ -2,7 +2,7 @@
 # An installed tavrin works with no set-up: installed to a fresh prefix, run from an empty
 # directory with an empty home and no other data directories, it shows the day's events from
 # the installed month file; the add mode then creates the user's personal file in the data home,
-# and the next run lists the added line.
+# and the next run lists the added line. An install repeated over the user's files keeps them.
 #
 # With TAVRIN_INSTALLED_BIN set, the install step is left out and that program is checked instead
 # (the package test uses this for the program that dpkg installed).
@@ -156,6 +156,47 @@ if wait_for_text "Of personal interest...."; then
   finish_daily_run "second run"
 else
   fail "second run: no personal heading"
+fi
+
+# 4. The README's per-user install puts the data into the data home itself. Repeated as an
+#    upgrade, it keeps the user's personal.dat and a month file the user edited, and updates a
+#    month file that is as an earlier install left it; a staged install gets every file.
+if [ -z "${TAVRIN_INSTALLED_BIN:-}" ]; then
+  user_data="$work/user/.local/share/tavrin"
+  install_for_user() {
+    cmake --install "$build_dir" --prefix "$work/user/.local" >"$work/user-install.log" 2>&1 ||
+      { cat "$work/user-install.log" >&2; fail "the per-user install failed"; }
+  }
+  install_for_user
+  printf 'B0101     My own date\r\n' >>"$user_data/personal.dat"
+  printf 'S0301     My own event\r\n' >>"$user_data/Mar.dat"
+  cp "$user_data/personal.dat" "$work/personal.edited"
+  cp "$user_data/Mar.dat" "$work/Mar.edited"
+  # Jan.dat as an earlier release installed it: other bytes, with their checksum in the list.
+  printf 'S0101     From an older release\r\n' >"$user_data/Jan.dat"
+  old_sum=$(sha256sum <"$user_data/Jan.dat" | cut -d' ' -f1)
+  sed -i "s/^[0-9a-f]*  Jan.dat\$/$old_sum  Jan.dat/" "$user_data/installed.sha256"
+  for round in second third; do
+    install_for_user
+    cmp -s "$user_data/personal.dat" "$work/personal.edited" ||
+      fail "$round install: the user's personal.dat was replaced"
+    cmp -s "$user_data/Mar.dat" "$work/Mar.edited" ||
+      fail "$round install: the edited Mar.dat was replaced"
+    cmp -s "$user_data/Jan.dat" "$source_dir/data/Jan.dat" ||
+      fail "$round install: the unchanged Jan.dat was not updated"
+    for kept in personal.dat Mar.dat; do
+      grep -qF -- "-- Kept: $user_data/$kept" "$work/user-install.log" ||
+        fail "$round install: does not say that it kept $kept"
+    done
+  done
+
+  DESTDIR="$work/stage" cmake --install "$build_dir" --prefix /usr >"$work/stage.log" 2>&1 ||
+    { cat "$work/stage.log" >&2; fail "the staged install failed"; }
+  for file in "$source_dir"/data/*.dat; do
+    cmp -s "$file" "$work/stage/usr/share/tavrin/${file##*/}" ||
+      fail "the staged install lacks ${file##*/}"
+  done
+  grep -q -- "-- Kept:" "$work/stage.log" && fail "an install into an empty tree kept a file"
 fi
 
 if [ "$failures" -ne 0 ]; then
