@@ -141,9 +141,13 @@ TEST(TerminalSession, SuspendStopsTheWholeProcessGroup) {
       _exit(session.takeResize() ? 0 : 1);
     }
     int status = 0;
-    // Seeing the program stop while the wrapper itself runs on is the fault.
     waitpid(program, &status, WUNTRACED);
-    if (WIFSTOPPED(status)) waitpid(program, &status, 0);
+    // Here the wrapper has been continued, or was never stopped (the fault the test finds):
+    // either way the program goes on, so that nothing is left waiting.
+    if (WIFSTOPPED(status)) {
+      kill(program, SIGCONT);
+      waitpid(program, &status, 0);
+    }
     _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2);
   }
   int status = 0;
