@@ -108,7 +108,16 @@ class TerminalRenderer::RunBytes {
 };
 
 TerminalRenderer::TerminalRenderer(TerminalOptions options, int rows, int columns)
-    : options_(options), rows_(std::max(rows, 1)), columns_(std::max(columns, 1)) {}
+    : options_(options),
+      glyphs_(&glyphTable(options.utf8)),
+      rows_(std::max(rows, 1)),
+      columns_(std::max(columns, 1)) {}
+
+void TerminalRenderer::repaintAll() {
+  repaintAll_ = true;
+  forgetPen();
+  cursorRow_ = cursorColumn_ = 0;
+}
 
 void TerminalRenderer::resize(int rows, int columns) {
   rows_ = std::max(rows, 1);
@@ -172,7 +181,7 @@ void TerminalRenderer::forgetPen() { penForeground_ = penBackground_ = penCell_ 
 void TerminalRenderer::drawRow(int row, std::span<const ScreenCell> wantedCells,
                                std::span<ScreenCell> shownCells, bool repaint, std::string& out) {
   // Looked up by pointer: indexing the table by a cell's code needs no bounds check.
-  const GlyphBytes* const glyphs = glyphTable(options_.utf8).data();
+  const GlyphBytes* const glyphs = glyphs_->data();
   const bool colour = options_.colour;
   // The row is walked by pointer, the cell wanted and the cell shown side by side.
   const ScreenCell* const rowStart = wantedCells.data();
@@ -229,7 +238,7 @@ std::string_view TerminalRenderer::render(const ScreenImage& image) {
   const int rows = visibleRows();
   const int columns = visibleColumns();
   // The window onto the grid moved: every terminal cell now stands for another grid cell.
-  bool repaint = shown_ && (top != shownTop_ || left != shownLeft_);
+  bool repaint = (shown_ && (top != shownTop_ || left != shownLeft_)) || repaintAll_;
   if (!shown_) {
     // Every cell is drawn: room for a few bytes of each, so that the frame is not copied as it
     // grows. Later frames reuse the room.
@@ -252,8 +261,9 @@ std::string_view TerminalRenderer::render(const ScreenImage& image) {
     cursorRow_ = cursorColumn_ = 1;
     // In colour every cell differs from a cleared terminal, whose default colours no grid cell
     // has, so none needs comparing; without colour the blanks are already shown.
-    repaint = options_.colour;
+    repaint = options_.colour || repaintAll_;
   }
+  repaintAll_ = false;
   shownTop_ = top;
   shownLeft_ = left;
   for (int row = 1; row <= rows; ++row) {
