@@ -266,11 +266,14 @@ void KeyDecoder::timeout() {
     case State::kCsi:
     case State::kLinuxFunction:
     case State::kSs3:
-    case State::kControlString:
       // A slow link may still bring the rest: it ends the sequence when it comes, and is never
       // typed as text.
       sequenceLate_ = true;
       return;
+    case State::kControlString:
+      // A terminal sends its answer in one piece: an Esc P that stopped short was Alt-P typed
+      // while an answer was awaited, and what follows is typing again.
+      break;
     case State::kEscape:
       sequenceKey(Key::character(kEscape));
       break;

@@ -34,9 +34,9 @@ class KeyDecoder {
   // or UTF-8 character waits for more bytes or for timeout().
   void feed(unsigned char byte);
   // The wait for the rest of a sequence is over: a lone Esc becomes the key 27, an unfinished
-  // `ESC [`, `ESC O` or terminal answer waits on for its tail however late it comes (it then
-  // gives the key it stands for), an unfinished UTF-8 character counts as refused, and a paste
-  // whose end never came ends here.
+  // `ESC [` or `ESC O` waits on for its tail however late it comes (it then gives the key it
+  // stands for), an unfinished terminal answer is dropped, an unfinished UTF-8 character counts
+  // as refused, and a paste whose end never came ends here.
   void timeout();
   // For a wait that any key ends: when an Esc has come and the wait to tell it from a sequence
   // is still running, gives the Esc now. The rest of the sequence it began gives no key when it

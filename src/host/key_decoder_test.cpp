@@ -189,6 +189,11 @@ TEST(KeyDecoder, TerminalAnswersAreNoKeysOnlyWhileExpected) {
   EXPECT_EQ(decoder.takeCursorColumn(), std::nullopt);
   // The position report is the last answer: after it, the same bytes are a key again.
   EXPECT_EQ(decode(decoder, "\x1b[1;3R"), std::vector<Key>{Key::scanCode(61)});
+  // An Esc P that stops short is no answer: typing goes on after the wait.
+  decoder.expectReports();
+  EXPECT_TRUE(decode(decoder, "\x1bP").empty());
+  decoder.timeout();
+  EXPECT_EQ(decode(decoder, "k"), std::vector<Key>{typedKey('k')});
 
   // Answers the style cannot be taken from: refused, unknown, a style out of range, overlong,
   // and split byte by byte with the position report.

@@ -47,6 +47,7 @@ class Run:
         # Everything the program wrote, and what this terminal answers to which question.
         self.output = bytearray()
         self.answers = answers or {}
+        self.searched = {}
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
@@ -71,11 +72,15 @@ class Run:
             except OSError:
                 return
             self.stream.feed(data)
-            asked_from = max(0, len(self.output) - 16)
             self.output += data
             for question, answer in self.answers.items():
-                if question in self.output[asked_from:]:
+                # Each question is answered once, also when it came split over two reads.
+                at = self.output.find(question, self.searched.get(question, 0))
+                if at >= 0:
                     os.write(self.master, answer)
+                    self.searched[question] = at + len(question)
+                else:
+                    self.searched[question] = max(0, len(self.output) - len(question) + 1)
 
     def text(self):
         return "\n".join(self.screen.display)
