@@ -28,6 +28,7 @@ constexpr unsigned char kStepMarker = 0xFE;
 using tavrin::Key;
 
 constexpr int kSuspend = 26;
+constexpr unsigned char kCancel = 0x18;
 const Key kNoCode = Key::uncodedCharacter();
 // What a known key gives besides its key: nothing refused, or refused, or no key and nothing
 // refused.
@@ -133,6 +134,8 @@ class Harness {
   // nothing in progress: whatever came before cannot leak into it.
   void feedKnown(unsigned char choice) {
     if (decoder_.awaitingMore()) timeout();
+    // A sequence whose wait is over still takes its tail: a control byte breaks it off.
+    feed(kCancel);
     drain();
     decoder_.takeRefused();
     decoder_.takeSuspend();
@@ -169,6 +172,13 @@ class Harness {
       long sources = fed_[code];
       if (code == 13) sources += fed_[10];
       if (code == 8) sources += fed_[127];
+      // The keypad in application mode: SS3 and a letter stand for Enter, = and * to 9.
+      if (code == 13) sources += fed_['M'];
+      if (code == '=') sources += fed_['X'];
+      constexpr std::string_view kKeypad = "*+,-./0123456789";
+      if (const std::size_t at = kKeypad.find(static_cast<char>(code)); at != kKeypad.npos) {
+        sources += fed_['j' + at];
+      }
       if (code == 10 || code == 127) sources = 0;
       // The house glyph typed in UTF-8 is code 127, a character and not Delete.
       if (code == 127 && utf8_) continue;

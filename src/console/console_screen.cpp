@@ -75,7 +75,7 @@ std::optional<Key> ConsoleScreen::pollKey() { return host_.pollKey(); }
 void ConsoleScreen::waitForKey() {
   presentImage(CursorShape::kHidden, PresentReason::kKeyWait);
   // The host blocks until a key comes; an ended input ends the wait at once instead of hanging.
-  host_.waitKey();
+  host_.waitAnyKey();
 }
 
 void ConsoleScreen::pressAnyKey() {

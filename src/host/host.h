@@ -144,6 +144,10 @@ class Host {
   virtual std::optional<Key> pollKey() = 0;
   // Blocks until a key arrives and gives it; nullopt when the input has ended or gone away.
   virtual std::optional<Key> waitKey() = 0;
+  // The same, for a wait that any key ends, whatever it is: a host may end it as soon as a key
+  // has begun to arrive (the Esc of a sequence whose rest is still on its way, which it then
+  // takes with it).
+  virtual std::optional<Key> waitAnyKey() { return waitKey(); }
   // Drops every key typed so far and not yet read.
   virtual void discardTypeahead() = 0;
   // Waits for a short while without reading keys.

@@ -1,6 +1,7 @@
 #include "host/key_decoder.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -54,7 +55,8 @@ unsigned char typedCode(char32_t codePoint) {
 
 // The codes of a pasted text: a character that cannot be typed into a line (a control byte,
 // one the code page lacks, broken UTF-8) becomes kUncodedCode.
-std::string pastedCodes(std::string_view bytes, bool utf8) {
+std::string pastedCodes(std::string_view bytes, bool utf8,
+                        const std::array<unsigned char, 128>& highByteCodes) {
   std::string codes;
   Utf8Decoder character;
   for (const char each : bytes) {
@@ -71,7 +73,9 @@ std::string pastedCodes(std::string_view bytes, bool utf8) {
     }
     if (byte < 0x80) {
       codes += static_cast<char>(byte >= 32 && byte != 127 ? byte : kUncodedCode);
-    } else if (!utf8 || !character.begin(byte)) {
+    } else if (!utf8) {
+      codes += static_cast<char>(highByteCodes[byte - 0x80]);
+    } else if (!character.begin(byte)) {
       codes += static_cast<char>(kUncodedCode);
     }
   }
@@ -124,6 +128,26 @@ unsigned char letterScanCode(unsigned char final) {
     default:
       return 0;
   }
+}
+
+// The character of a keypad key in application mode, SS3 and a letter (ESC O M is Enter, ESC O
+// p to y the digits); 0 when the letter is no keypad key.
+unsigned char keypadCode(unsigned char final) {
+  constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (final == 'M') return kEnter;
+  if (final == 'X') return '=';
+  if (final >= 'j' && final <= 'y') return static_cast<unsigned char>(kKeypad[final - 'j']);
+  return 0;
+}
+
+// The cursor style of a DECRQSS answer's text for DECSCUSR ("1$r2 q"; xterm before 2015 said 0
+// where it meant 1); nullopt for any other text or a style outside 1 to 6.
+std::optional<int> reportedCursorStyle(std::string_view text) {
+  if (text.size() != 6 || (text[0] != '0' && text[0] != '1') || text.substr(1, 2) != "$r" ||
+      text.substr(4) != " q" || text[3] < '1' || text[3] > '6') {
+    return std::nullopt;
+  }
+  return text[3] - '0';
 }
 
 // The scan code of a VT220 or rxvt numbered key, CSI n ~ (or $ ^ @); 0 when unknown.
@@ -207,19 +231,62 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::kPaste:
       inPaste(byte);
       break;
+    case State::kControlString:
+      inControlString(byte);
+      break;
   }
 }
 
 void KeyDecoder::timeout() {
-  if (state_ == State::kEscape) pushCode(kEscape);
-  if (state_ == State::kUtf8) ++refused_;
-  if (state_ == State::kPaste) {
-    // The terminal never sent the paste's end: what came of it is the paste, and the bytes that
-    // began to look like the end marker are the start of a sequence that never came whole.
-    finishPaste();
+  switch (state_) {
+    case State::kCsi:
+    case State::kLinuxFunction:
+    case State::kSs3:
+      // A slow link may still bring the rest: it ends the sequence when it comes, and is never
+      // typed as text.
+      sequenceLate_ = true;
+      return;
+    case State::kControlString:
+      // A terminal sends its answer in one piece: an Esc P that stopped short was Alt-P typed
+      // while an answer was awaited, and what follows is typing again.
+      break;
+    case State::kEscape:
+      sequenceKey(Key::character(kEscape));
+      break;
+    case State::kUtf8:
+      ++refused_;
+      break;
+    case State::kPaste:
+      // The terminal never sent the paste's end: what came of it is the paste, and the bytes
+      // that began to look like the end marker are the start of a sequence that never came whole.
+      finishPaste();
+      break;
+    default:
+      break;
   }
   state_ = State::kGround;
+  sequenceTaken_ = false;
 }
+
+std::optional<Key> KeyDecoder::takeStartedEscape() {
+  const bool started = state_ == State::kEscape || state_ == State::kCsi ||
+                       state_ == State::kLinuxFunction || state_ == State::kSs3;
+  if (!started || sequenceTaken_ || sequenceLate_) return std::nullopt;
+  sequenceTaken_ = true;
+  return Key::character(kEscape);
+}
+
+void KeyDecoder::setHighByteCodes(const std::array<unsigned char, 128>& codes) {
+  highByteCodes_ = codes;
+}
+
+void KeyDecoder::expectReports() { expectingReports_ = true; }
+
+void KeyDecoder::stopExpectingReports() { expectingReports_ = false; }
+
+std::optional<int> KeyDecoder::takeCursorColumn() { return std::exchange(cursorColumn_, {}); }
+
+std::optional<int> KeyDecoder::takeCursorStyle() { return std::exchange(cursorStyle_, {}); }
 
 bool KeyDecoder::takeSuspend() {
   const bool suspended = suspended_;
@@ -227,7 +294,7 @@ bool KeyDecoder::takeSuspend() {
   return suspended;
 }
 
-bool KeyDecoder::awaitingMore() const { return state_ != State::kGround; }
+bool KeyDecoder::awaitingMore() const { return state_ != State::kGround && !sequenceLate_; }
 
 std::optional<Key> KeyDecoder::takeKey() {
   if (keys_.empty()) return std::nullopt;
@@ -245,12 +312,14 @@ int KeyDecoder::takeRefused() {
 void KeyDecoder::clear() {
   keys_.clear();
   afterCarriageReturn_ = false;
-  // The rest of a paste or of a mouse report is still on its way: it is swallowed as it comes,
-  // never taken for typing.
+  // The rest of a sequence, a paste or a mouse report is still on its way: it is swallowed as
+  // it comes, never taken for typing.
   if (state_ == State::kPaste) {
     pasteDropped_ = true;
-  } else if (state_ != State::kMouse) {
+  } else if (state_ == State::kUtf8) {
     state_ = State::kGround;
+  } else if (state_ != State::kGround && state_ != State::kMouse) {
+    sequenceTaken_ = true;
   }
 }
 
@@ -269,9 +338,9 @@ void KeyDecoder::ground(unsigned char byte) {
   } else if (byte < 0x80) {
     pushCode(byte);
   } else if (!utf8_) {
-    // Without a UTF-8 locale there is no telling which character a high byte stands for, but it
-    // is a character that was typed.
-    keys_.push_back(Key::uncodedCharacter());
+    // A character of the locale's own character set; one the code page lacks still ends a wait.
+    const unsigned char code = highByteCodes_[byte - 0x80];
+    keys_.push_back(code >= 32 ? Key::character(code) : Key::uncodedCharacter());
   } else if (utf8Character_.begin(byte)) {
     state_ = State::kUtf8;
   } else {
@@ -280,21 +349,52 @@ void KeyDecoder::ground(unsigned char byte) {
 }
 
 void KeyDecoder::afterEscape(unsigned char byte) {
-  if (byte == '[' || byte == 'O') {
-    state_ = byte == '[' ? State::kCsi : State::kSs3;
+  if (byte == '[' || byte == 'O' || (byte == 'P' && expectingReports_)) {
+    state_ = byte == '[' ? State::kCsi : byte == 'O' ? State::kSs3 : State::kControlString;
     sequence_.clear();
     sequenceSpoilt_ = false;
   } else if (byte == kEscape) {
-    pushCode(kEscape);
+    sequenceKey(Key::character(kEscape));
+    sequenceTaken_ = false;  // the second Esc begins a sequence of its own
   } else if (byte >= 0x20 && byte < 0x7F) {
     // Esc and a printable character together are Alt with that key.
     state_ = State::kGround;
-    if (unsigned char scanCode = altScanCode(byte)) pushScanCode(scanCode);
+    if (unsigned char scanCode = altScanCode(byte)) sequenceKey(Key::scanCode(scanCode));
+    sequenceTaken_ = false;
   } else {
-    pushCode(kEscape);
+    sequenceKey(Key::character(kEscape));
     state_ = State::kGround;
+    sequenceTaken_ = false;
     ground(byte);
   }
+}
+
+void KeyDecoder::inControlString(unsigned char byte) {
+  const bool afterEscape = !sequence_.empty() && sequence_.back() == static_cast<char>(kEscape);
+  if (byte == '\\' && afterEscape) {
+    sequence_.pop_back();
+    state_ = State::kGround;
+    sequenceTaken_ = sequenceLate_ = false;
+    if (!sequenceSpoilt_) {
+      if (std::optional<int> style = reportedCursorStyle(sequence_)) cursorStyle_ = style;
+    }
+    return;
+  }
+  if (afterEscape) {
+    // An Esc inside the string that does not end it: no answer of ours looks like that.
+    sequence_.pop_back();
+    sequenceSpoilt_ = true;
+  }
+  // The Esc that may begin the string's end is always kept, so that an overlong string ends too.
+  if (byte == kEscape || sequence_.size() < kLongestSequence) {
+    sequence_.push_back(static_cast<char>(byte));
+  } else {
+    sequenceSpoilt_ = true;
+  }
+}
+
+void KeyDecoder::sequenceKey(const Key& key) {
+  if (!sequenceTaken_) keys_.push_back(key);
 }
 
 void KeyDecoder::inSequence(unsigned char byte) {
@@ -302,7 +402,10 @@ void KeyDecoder::inSequence(unsigned char byte) {
     abandonSequence(byte);
   } else if (state_ == State::kLinuxFunction) {
     state_ = State::kGround;
-    if (byte >= 'A' && byte <= 'E') pushScanCode(static_cast<unsigned char>(kF1 + (byte - 'A')));
+    if (byte >= 'A' && byte <= 'E') {
+      sequenceKey(Key::scanCode(static_cast<unsigned char>(kF1 + (byte - 'A'))));
+    }
+    sequenceTaken_ = sequenceLate_ = false;
   } else if (state_ == State::kCsi && byte == '[' && sequence_.empty() && !sequenceSpoilt_) {
     state_ = State::kLinuxFunction;
   } else if (byte >= 0x30 && byte <= 0x3F) {
@@ -323,8 +426,17 @@ void KeyDecoder::inSequence(unsigned char byte) {
 void KeyDecoder::finishSequence(unsigned char final) {
   const bool csi = state_ == State::kCsi;
   state_ = State::kGround;
+  const bool taken = std::exchange(sequenceTaken_, false);
+  sequenceLate_ = false;
   const int number = firstParameter(sequence_);
   if (sequenceSpoilt_ || number < 0) return;
+  if (csi && final == 'R' && expectingReports_ && sequence_.find(';') != std::string::npos) {
+    // The answer to the program's own question about the cursor, not Shift-F3.
+    cursorColumn_ = firstParameter(sequence_.substr(sequence_.find(';') + 1));
+    // The terminal answers in the order it was asked, and this question comes last.
+    expectingReports_ = false;
+    return;
+  }
   if (csi && final == 'M' && sequence_.empty()) {
     // An X10 mouse report: three coordinate bytes follow, which may be any bytes at all.
     state_ = State::kMouse;
@@ -336,7 +448,16 @@ void KeyDecoder::finishSequence(unsigned char final) {
     pasteBytes_.clear();
     pasteEndMatched_ = 0;
     pasteLineEnd_ = pasteCut_ = pasteAfterCarriageReturn_ = false;
+    // Whatever its opening stood for has been taken: the paste goes with it.
+    pasteDropped_ = taken;
     return;
+  }
+  if (taken) return;
+  if (!csi && sequence_.empty()) {
+    if (const unsigned char code = keypadCode(final)) {
+      pushCode(code);
+      return;
+    }
   }
   unsigned char scanCode = 0;
   if (final == '~' || final == '$' || final == '^' || final == '@') {
@@ -352,6 +473,7 @@ void KeyDecoder::finishSequence(unsigned char final) {
 
 void KeyDecoder::abandonSequence(unsigned char byte) {
   state_ = State::kGround;
+  sequenceTaken_ = sequenceLate_ = false;
   ground(byte);
 }
 
@@ -415,7 +537,7 @@ void KeyDecoder::finishPaste() {
     pasteEndMatched_ = 0;
     return;
   }
-  Paste paste{pastedCodes(pasteBytes_, utf8_), pasteLineEnd_, pasteCut_};
+  Paste paste{pastedCodes(pasteBytes_, utf8_, highByteCodes_), pasteLineEnd_, pasteCut_};
   if (paste.codes.size() > kPasteCodesKept) {
     paste.codes.resize(kPasteCodesKept);
     paste.cut = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -14,9 +15,11 @@ namespace tavrin {
 // code for keys that have none (arrows, Home, End, Page Up, Page Down, Insert, Delete, F1 to F12,
 // Alt with a letter or a digit), or a key for a character without a code page 437 code or for a
 // bracketed paste. It understands the xterm, VT220, rxvt and linux console encodings; modifiers
-// other than Alt are ignored. Mouse and focus reports (X10, SGR, urxvt) are swallowed whole. It
-// never reads the terminal or the clock: the host feeds it bytes, and tells it when the short
-// wait for the rest of a sequence (at most 50 ms) is over.
+// other than Alt are ignored; the keypad's keys in application mode are the keys they stand for.
+// Mouse and focus reports (X10, SGR, urxvt) are swallowed whole. The tail of an `ESC [` or
+// `ESC O` sequence that comes after the wait for it is never typed as text. It
+// never reads the terminal or the clock: the host feeds it bytes, and tells it when the wait for
+// the rest of a sequence is over.
 class KeyDecoder {
  public:
   // The terminal sends escape sequences, and UTF-8 when `utf8`. `suspendCharacter` is the
@@ -27,11 +30,16 @@ class KeyDecoder {
   // or UTF-8 character waits for more bytes or for timeout().
   void feed(unsigned char byte);
   // The wait for the rest of a sequence is over: a lone Esc becomes the key 27, an unfinished
-  // sequence is dropped, an unfinished UTF-8 character counts as refused, and a paste whose end
-  // never came ends here.
+  // `ESC [` or `ESC O` waits on for its tail however late it comes (it then gives the key it
+  // stands for), an unfinished terminal answer is dropped, an unfinished UTF-8 character counts
+  // as refused, and a paste whose end never came ends here.
   void timeout();
+  // For a wait that any key ends: when an Esc has come and the wait to tell it from a sequence
+  // is still running, gives the Esc now. The rest of the sequence it began gives no key when it
+  // comes (a paste it opens is dropped). nullopt when no Esc waits.
+  std::optional<Key> takeStartedEscape();
   // True while an incomplete sequence waits for more bytes; the host should then wait at most
-  // the short delay (longer while pasting()) before calling timeout().
+  // the delay that tells a lone Esc (longer while pasting()) before calling timeout().
   bool awaitingMore() const;
   // True inside a bracketed paste: its bytes may come in bursts with pauses between them.
   bool pasting() const { return state_ == State::kPaste; }
@@ -42,12 +50,38 @@ class KeyDecoder {
   std::optional<Key> takeKey();
   // How many typed byte sequences were not valid UTF-8 since the last call; the host beeps.
   int takeRefused();
-  // Drops the queued keys and any incomplete key; a paste or mouse report in progress is still
-  // swallowed to its end, and the paste gives no key.
+  // Drops the queued keys and any incomplete key; a sequence, paste or mouse report in progress
+  // is still swallowed to its end, and gives no key.
   void clear();
 
+  // Under a locale whose character set takes one byte a character: the code page 437 code of
+  // each byte from 128 to 255 (kUncodedCode where the code page has none), for typed characters.
+  void setHighByteCodes(const std::array<unsigned char, 128>& codes);
+
+  // The program asked the terminal where its cursor is and for its cursor style: until
+  // stopExpectingReports(), a cursor position report (CSI row ; column R, which is also how some
+  // terminals send a modified F3) and a DECRQSS answer (DCS ... ST) are taken as answers, no
+  // keys. Neither counts as an answer at any other time.
+  void expectReports();
+  void stopExpectingReports();
+  // The column of the cursor position report that came, taken out; nullopt when none came.
+  std::optional<int> takeCursorColumn();
+  // The cursor style (a DECSCUSR number, 1 to 6) that a DECRQSS answer reported, taken out;
+  // nullopt when none came or the terminal reported none.
+  std::optional<int> takeCursorStyle();
+
  private:
-  enum class State { kGround, kEscape, kCsi, kLinuxFunction, kSs3, kUtf8, kMouse, kPaste };
+  enum class State {
+    kGround,
+    kEscape,
+    kCsi,
+    kLinuxFunction,
+    kSs3,
+    kUtf8,
+    kMouse,
+    kPaste,
+    kControlString
+  };
 
   // A byte with no sequence in progress.
   void ground(unsigned char byte);
@@ -57,6 +91,10 @@ class KeyDecoder {
   void inSequence(unsigned char byte);
   // A byte inside a UTF-8 character.
   void inUtf8(unsigned char byte);
+  // A byte of a terminal's DCS answer, its end (ST: Esc and a backslash) included.
+  void inControlString(unsigned char byte);
+  // A key that the sequence in progress stands for; none when its Esc was taken early.
+  void sequenceKey(const Key& key);
   // The key a finished CSI or SS3 sequence stands for, if any.
   void finishSequence(unsigned char final);
   // Abandons an unfinished sequence at a byte that cannot belong to it, then handles the byte.
@@ -77,6 +115,14 @@ class KeyDecoder {
   bool sequenceSpoilt_ = false;
   // The typed UTF-8 character in progress.
   Utf8Decoder utf8Character_;
+  // The sequence in progress gives no key: its Esc was taken early, or clear() came.
+  bool sequenceTaken_ = false;
+  // The wait for the sequence in progress is over; its tail is swallowed as it comes.
+  bool sequenceLate_ = false;
+  std::array<unsigned char, 128> highByteCodes_{};
+  bool expectingReports_ = false;
+  std::optional<int> cursorColumn_;
+  std::optional<int> cursorStyle_;
   // The last byte was a carriage return, so a line feed right after it is part of that Enter.
   bool afterCarriageReturn_ = false;
   std::deque<Key> keys_;

@@ -1,6 +1,8 @@
 #include "host/key_decoder.h"
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,10 +89,22 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
   }
 }
 
+TEST(KeyDecoder, KeypadInApplicationModeTypesWhatItStandsFor) {
+  const std::pair<std::string, char> cases[] = {
+      {"\x1bOM", '\r'}, {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOl", ','}, {"\x1bOm", '-'},
+      {"\x1bOn", '.'},  {"\x1bOo", '/'}, {"\x1bOp", '0'}, {"\x1bOy", '9'}, {"\x1bOX", '='},
+  };
+  for (const auto& [bytes, typed] : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, bytes), std::vector<Key>{typedKey(typed)})
+        << ::testing::PrintToString(bytes);
+  }
+}
+
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   const std::string cases[] = {
       "\x1b[99~", "\x1b[<0;12;5M", "\x1b[?1;2c", "\x1b[2J",
-      "\x1bOx",   "\x1b[[Z",       "\x1b[1 q",   "\x1b[" + std::string(40, '9') + "~",
+      "\x1bOz",   "\x1b[[Z",       "\x1b[1 q",   "\x1b[" + std::string(40, '9') + "~",
       "\x1b,",    "\x1b[25~",
   };
   for (const std::string& bytes : cases) {
@@ -110,14 +124,94 @@ TEST(KeyDecoder, LoneEscIsToldFromASequenceByTheTimeout) {
 
   // An Esc that is followed by a sequence at once: both keys.
   EXPECT_EQ(decode(decoder, "\x1b\x1b[B"), (std::vector<Key>{typedKey('\x1b'), Key::scanCode(80)}));
-  // A sequence cut short by the timeout is dropped, not spilt as characters.
+  // A sequence cut short by the timeout is never typed as text: its tail, when a slow link
+  // brings it after the wait, still makes the key.
   EXPECT_TRUE(decode(decoder, "\x1b[1;").empty());
   decoder.timeout();
-  EXPECT_EQ(decode(decoder, "z"), std::vector<Key>{typedKey('z')});
+  EXPECT_FALSE(decoder.awaitingMore());
+  EXPECT_EQ(decode(decoder, "5Dz"), (std::vector<Key>{Key::scanCode(75), typedKey('z')}));
+  EXPECT_TRUE(decode(decoder, "\x1bO").empty());
+  decoder.timeout();
+  EXPECT_EQ(decode(decoder, "Cz"), (std::vector<Key>{Key::scanCode(77), typedKey('z')}));
   // A control byte breaks a sequence off and still counts.
   EXPECT_EQ(decode(decoder, "\x1b[1\r"), std::vector<Key>{typedKey('\r')});
   // Esc before a control key: both arrive.
   EXPECT_EQ(decode(decoder, "\x1b\t"), (std::vector<Key>{typedKey('\x1b'), typedKey('\t')}));
+}
+
+TEST(KeyDecoder, EscTakenEarlyTakesTheRestOfItsSequenceWithIt) {
+  struct Case {
+    const char* name;
+    std::string first;  // what came before the key wait took the Esc
+    std::string rest;   // what came after it, within the wait
+  };
+  const Case cases[] = {
+      {"a lone Esc", "\x1b", ""},
+      {"split after the Esc", "\x1b", "[C"},
+      {"split after the bracket", "\x1b[", "3~"},
+      {"SS3", "\x1bO", "D"},
+      {"Alt with a letter", "\x1b", "x"},
+      {"a paste", "\x1b[2", "00~pasted\x1b[201~"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decode(decoder, c.first).empty()) << c.name;
+    EXPECT_EQ(decoder.takeStartedEscape(), typedKey('\x1b')) << c.name;
+    EXPECT_EQ(decoder.takeStartedEscape(), std::nullopt) << c.name;
+    EXPECT_TRUE(decode(decoder, c.rest).empty()) << c.name;
+    decoder.timeout();
+    EXPECT_EQ(decode(decoder, "k"), std::vector<Key>{typedKey('k')}) << c.name;
+  }
+  // No Esc waits: nothing to take.
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.takeStartedEscape(), std::nullopt);
+  EXPECT_TRUE(decode(decoder, "\xC3").empty());
+  EXPECT_EQ(decoder.takeStartedEscape(), std::nullopt);
+  // A second Esc after the one taken is a key of its own.
+  KeyDecoder twice;
+  EXPECT_TRUE(decode(twice, "\x1b").empty());
+  EXPECT_TRUE(twice.takeStartedEscape());
+  EXPECT_TRUE(decode(twice, "\x1b").empty());
+  twice.timeout();
+  EXPECT_EQ(decode(twice, ""), std::vector<Key>{typedKey('\x1b')});
+}
+
+TEST(KeyDecoder, TerminalAnswersAreNoKeysOnlyWhileExpected) {
+  KeyDecoder decoder;
+  // Unasked, a position report is Shift-F3 and ESC P is Alt-P.
+  EXPECT_EQ(decode(decoder, "\x1b[1;3R\x1bP"),
+            (std::vector<Key>{Key::scanCode(61), Key::scanCode(25)}));
+  EXPECT_EQ(decoder.takeCursorColumn(), std::nullopt);
+  decoder.expectReports();
+  EXPECT_EQ(decode(decoder, "\x1bP1$r4 q\x1b\\\x1b[12;3Rk"), std::vector<Key>{typedKey('k')});
+  EXPECT_EQ(decoder.takeCursorStyle(), 4);
+  EXPECT_EQ(decoder.takeCursorColumn(), 3);
+  EXPECT_EQ(decoder.takeCursorColumn(), std::nullopt);
+  // The position report is the last answer: after it, the same bytes are a key again.
+  EXPECT_EQ(decode(decoder, "\x1b[1;3R"), std::vector<Key>{Key::scanCode(61)});
+  // An Esc P that stops short is no answer: typing goes on after the wait.
+  decoder.expectReports();
+  EXPECT_TRUE(decode(decoder, "\x1bP").empty());
+  decoder.timeout();
+  EXPECT_EQ(decode(decoder, "k"), std::vector<Key>{typedKey('k')});
+
+  // Answers the style cannot be taken from: refused, unknown, a style out of range, overlong,
+  // and split byte by byte with the position report.
+  const std::string unusable[] = {"\x1bP0$r\x1b\\", "\x1bP1$r0 q\x1b\\", "\x1bP1$r9 q\x1b\\",
+                                  "\x1bP1$r\"m\x1b\\",
+                                  "\x1bP1$r" + std::string(40, '2') + " q\x1b\\"};
+  for (const std::string& answer : unusable) {
+    KeyDecoder other;
+    other.expectReports();
+    std::vector<Key> keys;
+    for (char byte : answer + "\x1b[5;2Rk") {
+      const std::vector<Key> got = decode(other, std::string(1, byte));
+      keys.insert(keys.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(keys, std::vector<Key>{typedKey('k')}) << ::testing::PrintToString(answer);
+    EXPECT_EQ(other.takeCursorStyle(), std::nullopt) << ::testing::PrintToString(answer);
+    EXPECT_EQ(other.takeCursorColumn(), 2) << ::testing::PrintToString(answer);
+  }
 }
 
 TEST(KeyDecoder, EnterBackspaceAndControlKeys) {
@@ -171,6 +265,20 @@ TEST(KeyDecoder, HighBytesOutsideAUtf8LocaleAreCharactersWithoutACode) {
   KeyDecoder decoder(false);
   EXPECT_EQ(decode(decoder, "\xE9x"), (std::vector<Key>{kNoCode, typedKey('x')}));
   EXPECT_EQ(decoder.takeRefused(), 0);
+}
+
+TEST(KeyDecoder, HighBytesOfASingleByteLocaleBecomeTheirCodes) {
+  KeyDecoder decoder(false);
+  std::array<unsigned char, 128> codes{};
+  codes[0xE9 - 0x80] = 0x82;  // é
+  codes[0xB0 - 0x80] = 0xF8;  // °
+  decoder.setHighByteCodes(codes);
+  EXPECT_EQ(decode(decoder, "\xE9\xB0\xA4"),
+            (std::vector<Key>{typedKey('\x82'), typedKey('\xF8'), kNoCode}));
+  KeyDecoder pasting(false);
+  pasting.setHighByteCodes(codes);
+  EXPECT_EQ(decode(pasting, "\x1b[200~\xE9\xA4\x1b[201~"),
+            std::vector<Key>{Key::paste({std::string("\x82\0", 2), false, false})});
 }
 
 TEST(KeyDecoder, MouseAndFocusReportsAreSwallowedWhole) {
@@ -273,8 +381,9 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndPartialSequences) {
   decoder.feed(0x1b);
   decoder.feed('[');
   decoder.clear();
-  EXPECT_FALSE(decoder.awaitingMore());
-  EXPECT_EQ(decode(decoder, "A"), std::vector<Key>{typedKey('A')});
+  EXPECT_TRUE(decode(decoder, "").empty());
+  // The sequence that had begun is swallowed to its end.
+  EXPECT_EQ(decode(decoder, "AB"), std::vector<Key>{typedKey('B')});
   // What is left of a paste or a mouse report is no typing.
   EXPECT_TRUE(decode(decoder, "\x1b[200~B0101 x\r").empty());
   decoder.clear();

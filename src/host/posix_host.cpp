@@ -10,12 +10,15 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "host/file_descriptor.h"
+#include "host/locale_glyphs.h"
 #include "host/posix_files.h"
 #include "host/retry_interrupted.h"
 #include "host/standard_streams.h"
@@ -26,8 +29,17 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-// How long the rest of an escape sequence may take to arrive after its Esc.
-constexpr std::chrono::milliseconds kSequenceWait{50};
+// How long the terminal may take to answer the questions asked at the start (its cursor style,
+// the width of a glyph); a terminal that has not answered by then draws the glyphs narrow.
+constexpr std::chrono::milliseconds kAnswerWait{1000};
+// DECRQSS for DECSCUSR: which cursor style the terminal has. A terminal that knows it answers
+// DCS 1 $ r Ps SP q ST.
+constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
+// DSR 6: where the cursor is, answered as CSI row ; column R.
+constexpr std::string_view kAskCursorPosition = "\x1b[6n";
+constexpr std::string_view kCursorHome = "\x1b[H";
+// The character set the C library names when no locale is set: the ASCII fallback as it is.
+constexpr std::string_view kAsciiCharset = "ANSI_X3.4-1968";
 // How long a bracketed paste may pause between its bytes before it counts as ended: a terminal
 // sends a long paste in bursts.
 constexpr std::chrono::milliseconds kPasteWait{1000};
@@ -147,18 +159,83 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
   KeyTerminal keys = keyTerminal(outputIsTerminal_ && inputIsTerminal(), outputIsTerminal_);
   keyFd_ = keys.fd;
   openedKeyTerminal_ = std::move(keys.opened);
+  takeLocale();
   if (drawsScreen_) {
     auto [rows, columns] = terminalSize();
     renderer_.emplace(TerminalOptions{traits_.colour, traits_.utf8}, rows, columns);
+    renderer_->useGlyphs(glyphs_);
   } else {
     transcript_.emplace(traits_.utf8);
+    transcript_->useGlyphs(glyphs_);
   }
   session_ = std::make_unique<TerminalSession>(
-      keyFd_, kOutput,
-      drawsScreen_ ? TerminalRenderer::restoreSequence() + std::string(kFreshLine) : std::string(),
-      drawsScreen_);
+      keyFd_, kOutput, drawsScreen_ ? restoreBytes() : std::string(), drawsScreen_);
   // After the session: the terminal's suspend character is one of the modes it saved.
   decoder_ = KeyDecoder(traits_.utf8, session_->suspendCharacter());
+  if (highByteCodes_) decoder_.setHighByteCodes(*highByteCodes_);
+}
+
+void PosixHost::takeLocale() {
+  glyphs_ = glyphTable(traits_.utf8);
+  // Without a locale, or in C or POSIX, the character set is ASCII: the fallback as it stands,
+  // at no cost to a run's start.
+  if (traits_.utf8 || traits_.locale.empty() || traits_.locale == "C" ||
+      traits_.locale == "POSIX") {
+    return;
+  }
+  // The locale is taken only while the tables are made (iconv transliterates by its rules);
+  // the program itself runs in "C", so that nothing else changes its meaning of a byte.
+  if (setlocale(LC_CTYPE, "") == nullptr) return;
+  const std::string charset = nl_langinfo(CODESET);
+  if (charset != kAsciiCharset) {
+    glyphs_ = localeGlyphTable(charset, false);
+    if (MB_CUR_MAX == 1) highByteCodes_ = typedHighByteCodes(charset);
+  }
+  setlocale(LC_CTYPE, "C");
+}
+
+std::string PosixHost::restoreBytes() const {
+  return TerminalRenderer::restoreSequence() + cursorStyleBack_ + std::string(kFreshLine);
+}
+
+void PosixHost::askTerminal(const ScreenImage& image) {
+  askedTerminal_ = true;
+  // Asked at the top left, where the frame is drawn again at once: a terminal that does not
+  // know a question may show part of it there.
+  std::string ask(kCursorHome);
+  ask += kAskCursorStyle;
+  ask += kCursorHome;
+  // Under UTF-8 the cursor's column after one glyph of ambiguous width tells how wide the
+  // terminal draws them; the position report is asked last, and so answered last, everywhere.
+  if (traits_.utf8) appendUtf8(kWidthProbeGlyph, ask);
+  ask += kAskCursorPosition;
+  decoder_.expectReports();
+  answersUntil_ = std::chrono::steady_clock::now() + kAnswerWait;
+  writeOut(ask);
+  renderer_->repaintAll();
+  writeOut(renderer_->render(image));
+}
+
+void PosixHost::takeAnswers() {
+  if (std::optional<int> style = decoder_.takeCursorStyle()) {
+    cursorStyleBack_ = "\x1b[" + std::to_string(*style) + " q";  // DECSCUSR
+    session_->setRestoreBytes(restoreBytes());
+  }
+  if (std::optional<int> column = decoder_.takeCursorColumn()) {
+    answersUntil_.reset();
+    // The glyph went into column 1: a cursor past column 2 means it took two cells.
+    if (traits_.utf8 && *column > 2) drawAmbiguousNarrow();
+  }
+}
+
+void PosixHost::drawAmbiguousNarrow() {
+  // The narrow forms are transliterations, which follow the locale's rules.
+  const bool localeSet = setlocale(LC_CTYPE, "") != nullptr;
+  glyphs_ = localeGlyphTable("UTF-8", true);
+  if (localeSet) setlocale(LC_CTYPE, "C");
+  renderer_->useGlyphs(glyphs_);
+  renderer_->repaintAll();
+  if (lastImage_) writeOut(renderer_->render(*lastImage_));
 }
 
 PosixHost::~PosixHost() {
@@ -183,7 +260,10 @@ void PosixHost::finishOutput() {
   if (finished_) return;
   finished_ = true;
   if (drawsScreen_) {
-    writeOut(renderer_->finish());
+    // The cursor style to give back may have come unread. It is not waited for: whatever the
+    // user types from now on is the shell's.
+    if (answersUntil_ && !inputEnded_ && keyFd_ >= 0) takeInput(0);
+    writeOut(renderer_->finish() + cursorStyleBack_);
   } else if (!sawEnd_ && lastImage_ && !changedSinceShown_) {
     // The run stopped without showing its final image: the last one shown stands for it.
     writeText(transcript_->flush(*lastImage_));
@@ -230,6 +310,7 @@ void PosixHost::present(const ScreenImage& image, PresentReason reason) {
       renderer_->resize(rows, columns);
     }
     writeOut(renderer_->render(image));
+    if (!askedTerminal_ && keyFd_ >= 0) askTerminal(image);
   } else {
     presentAsText(image, reason);
   }
@@ -271,6 +352,7 @@ WholeLine PosixHost::readWholeLine(std::string& line) {
   const bool terminalLine = inputIsTerminal();
   if (terminalLine && keyFd_ == kInput) session_->useSavedModes();
   WholeLineBuilder builder(traits_.utf8, kLongestTypedLine);
+  if (highByteCodes_) builder.setHighByteCodes(*highByteCodes_);
   WholeLineBuilder::Step step = WholeLineBuilder::Step::kMore;
   unsigned char byte = 0;
   HostStatus error = 0;
@@ -334,13 +416,22 @@ std::optional<Key> PosixHost::pollKey() {
   return decoder_.takeKey();
 }
 
-std::optional<Key> PosixHost::waitKey() {
+std::optional<Key> PosixHost::waitKey() { return nextKey(false); }
+
+std::optional<Key> PosixHost::waitAnyKey() { return nextKey(true); }
+
+std::optional<Key> PosixHost::nextKey(bool anyKey) {
   // Time passes at a key wait: what was seen of the files may not hold after it.
   knownFiles_.clear();
   // While the program waits, Control-C and the others are keys it reads.
   session_->allowSignalKeys(false);
   for (;;) {
     if (std::optional<Key> key = decoder_.takeKey()) return key;
+    // Any key will do: an Esc need not wait to be told from a sequence, whose rest, when it
+    // follows, goes with it rather than ending the next wait.
+    if (anyKey) {
+      if (std::optional<Key> escape = decoder_.takeStartedEscape()) return escape;
+    }
     if (inputEnded_ || keyFd_ < 0) return std::nullopt;
     int timeoutMs = -1;
     if (partialSince_) {
@@ -453,7 +544,13 @@ void PosixHost::takeInput(int timeoutMs) {
     endInput();  // end of file, a hang-up (EIO) or a closed descriptor
     return;
   }
+  // Bytes that come after the time for the answers are keys, whatever they look like.
+  if (answersUntil_ && std::chrono::steady_clock::now() >= *answersUntil_) {
+    decoder_.stopExpectingReports();
+    answersUntil_.reset();
+  }
   for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
+  takeAnswers();
   if (!decoder_.awaitingMore()) {
     partialSince_.reset();
   } else if (!partialSince_ || decoder_.pasting()) {
@@ -463,7 +560,7 @@ void PosixHost::takeInput(int timeoutMs) {
 }
 
 std::chrono::milliseconds PosixHost::sequenceWait() const {
-  return decoder_.pasting() ? kPasteWait : kSequenceWait;
+  return decoder_.pasting() ? kPasteWait : traits_.escapeDelay;
 }
 
 void PosixHost::allowSignalKeys() { session_->allowSignalKeys(true); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/code_page_437.h"
 #include "host/file_descriptor.h"
 #include "host/host.h"
 #include "host/key_decoder.h"
@@ -55,6 +57,7 @@ class PosixHost final : public Host {
   void beep() override;
   std::optional<Key> pollKey() override;
   std::optional<Key> waitKey() override;
+  std::optional<Key> waitAnyKey() override;
   // Drops the decoded keys and what the key terminal holds unread. A standard input that is not
   // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;
@@ -76,6 +79,19 @@ class PosixHost final : public Host {
 
  private:
   bool inputIsTerminal();
+  // Blocks for a key; `anyKey`: a wait that any key ends, which a started Esc ends at once.
+  std::optional<Key> nextKey(bool anyKey);
+  // Chooses the glyph forms and the typed characters' codes for the locale's character set.
+  void takeLocale();
+  // Right after the first frame: asks the terminal for its cursor style and where a glyph of
+  // ambiguous width leaves its cursor, then draws the frame again over what that wrote.
+  void askTerminal(const ScreenImage& image);
+  // Takes the terminal's answers that came, and stops expecting them once their time is over.
+  void takeAnswers();
+  // The terminal draws ambiguous-width glyphs in two cells: their narrow forms from now on.
+  void drawAmbiguousNarrow();
+  // What a signal handler writes to give the terminal back.
+  std::string restoreBytes() const;
   // Waits at most `timeoutMs` (-1: without limit) for input or a resize, and takes what came.
   void takeInput(int timeoutMs);
   // Times out an unfinished key sequence once the short wait for its rest is over.
@@ -131,6 +147,16 @@ class PosixHost final : public Host {
   // The controlling terminal, when the run opened it for keys; closed after the session below.
   FileDescriptor openedKeyTerminal_;
   KeyDecoder decoder_;
+  // The glyph forms the screen is drawn in, for the locale and the terminal's cell widths.
+  GlyphTable glyphs_{};
+  // The codes of typed high bytes under a one-byte character set other than ASCII.
+  std::optional<std::array<unsigned char, 128>> highByteCodes_;
+  bool askedTerminal_ = false;
+  // Until when the terminal's answers are expected; unset once they came or the time is over.
+  std::optional<std::chrono::steady_clock::time_point> answersUntil_;
+  // What gives the terminal back its own cursor style at the end: DECSCUSR with the style it
+  // reported, or nothing when it reported none (the renderer's reset stands).
+  std::string cursorStyleBack_;
   std::optional<TextTranscript> transcript_;
   // A line was just read whole in the terminal's line mode, so the terminal shows its echo.
   bool lineEchoedByTerminal_ = false;

@@ -56,7 +56,20 @@ void appendCursorPosition(int row, int column, std::string& out) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(TerminalOptions options, int rows, int columns)
-    : options_(options), rows_(std::max(rows, 1)), columns_(std::max(columns, 1)) {}
+    : options_(options),
+      glyphs_(&glyphTable(options.utf8)),
+      rows_(std::max(rows, 1)),
+      columns_(std::max(columns, 1)) {}
+
+void TerminalRenderer::repaintAll() {
+  // Nothing shown is known any more, so every cell differs from what is taken to be there.
+  if (shown_) {
+    std::fill(shown_->cells.begin(), shown_->cells.end(),
+              ScreenCell{' ', kUnknownColour, kUnknownColour});
+  }
+  forgetPen();
+  cursorRow_ = cursorColumn_ = 0;
+}
 
 void TerminalRenderer::resize(int rows, int columns) {
   rows_ = std::max(rows, 1);
@@ -124,7 +137,7 @@ void TerminalRenderer::drawCell(int row, int column, const ScreenCell& cell, std
   }
   moveTo(row, column, out);
   setPen(cell, out);
-  out += glyphBytes(cell.code, options_.utf8);
+  out += (*glyphs_)[cell.code].text();
   shown = wanted;
   // After the terminal's last column a wrap is pending (or, on some terminals, the cursor has
   // gone on): its place is unknown until the next absolute move.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/code_page_437.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -36,6 +37,12 @@ class TerminalRenderer {
   // The terminal now has this size and its content is no longer known: the next render() paints
   // the whole image over it again.
   void resize(int rows, int columns);
+  // Glyph forms: each code is drawn with `glyphs` from the next render() on (until then with
+  // glyphTable(options.utf8)). The table must outlive the renderer.
+  void useGlyphs(const GlyphTable& glyphs) { glyphs_ = &glyphs; }
+  // Full repaint: something else wrote to the terminal, or the glyph forms changed, so the next
+  // render() draws every cell of the window again, over what is there, without clearing.
+  void repaintAll();
   // The bytes that hand the terminal back at the end of the run: the cursor at the grid's cursor
   // (column 81 at 80), colours and cursor style reset, the cursor shown, and a line end when the
   // shell prompt would otherwise land on the grid's text. The screen content stays.
@@ -65,6 +72,7 @@ class TerminalRenderer {
   int visibleColumns() const;
 
   TerminalOptions options_;
+  const GlyphTable* glyphs_;
   std::string frame_;  // the bytes of the last frame
   int rows_;
   int columns_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/code_page_437.h"
+#include "host/locale_glyphs.h"
 #include "tests/support/terminal_model.h"
 
 namespace tavrin {
@@ -221,6 +222,31 @@ TEST(TerminalRenderer, AsciiFallbackOutsideUtf8) {
   terminal.replay(renderer.render(image));
   EXPECT_TRUE(shows(terminal, image, options));
   EXPECT_EQ(terminal.at(3, 37).glyph(), "-");  // cell 196 holds the box line
+}
+
+TEST(TerminalRenderer, FullRepaintDrawsEveryCellOverWhatIsThereInTheGlyphFormsGiven) {
+  const GlyphTable narrow = localeGlyphTable("UTF-8", true);
+  for (bool colour : {true, false}) {
+    TestTerminal terminal(25, 80);
+    TerminalRenderer renderer({colour, true}, 25, 80);
+    ScreenImage image = busyImage();
+    terminal.replay(renderer.render(image));
+    terminal.scribble();  // what another writer left, anywhere
+    renderer.useGlyphs(narrow);
+    renderer.repaintAll();
+    const std::string bytes(renderer.render(image));
+    terminal.replay(bytes);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "colour " << colour;
+    EXPECT_EQ(terminal.scrolledOff_, 25) << "colour " << colour;  // the first frame's only
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        ASSERT_EQ(terminal.at(row, column).glyph(), narrow[image.at(row, column).code].text())
+            << "colour " << colour << " at " << row << "," << column;
+      }
+    }
+    EXPECT_EQ(terminal.row_, 12);
+    EXPECT_EQ(renderer.render(image), "");
+  }
 }
 
 TEST(TerminalRenderer, CursorShowsAsTheImageSays) {

@@ -12,8 +12,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGABRT, SIGBUS,  SIGFPE, SIGILL};
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
@@ -77,7 +75,14 @@ extern "C" void giveBackAndStop(int signal) {
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signal, &byDefault, &ours);
-  raise(signal);
+  // A suspend stops the whole job, as the terminal's own suspend character would have: a
+  // wrapper that waits for the program (a script, time, strace) must stop too, or the shell
+  // never gets the terminal back. The kernel already sends the background signals to the group.
+  if (signal == SIGTSTP) {
+    kill(0, signal);
+  } else {
+    raise(signal);
+  }
   sigset_t justThis;
   sigemptyset(&justThis);
   sigaddset(&justThis, signal);
@@ -106,35 +111,57 @@ extern "C" void noteResize(int) {
   errno = savedErrno;
 }
 
+// The signals whose handler restores the terminal, stopping or ending ones alike.
+sigset_t handledSignals() {
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int ending : endingSignals()) sigaddset(&handled, ending);
+  for (int stopping : kStoppingSignals) sigaddset(&handled, stopping);
+  return handled;
+}
+
 void install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
   // The handlers must not interrupt one another halfway through the restoring writes.
-  for (int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
-  for (int stopping : kStoppingSignals) sigaddset(&action.sa_mask, stopping);
+  action.sa_mask = handledSignals();
   action.sa_flags = flags | SA_ONSTACK;
   sigaction(signal, &action, old);
 }
 
 // Installs `handler` for each signal the parent did not choose to ignore (nohup, a background
 // job): the run must not end or stop on a signal that would not have touched it without us.
-template <std::size_t N>
-void installUnlessIgnored(const int (&signals)[N], void (*handler)(int), int flags,
-                          struct sigaction (&old)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    sigaction(signals[i], nullptr, &old[i]);
-    if (old[i].sa_handler == SIG_IGN) continue;
-    install(signals[i], handler, flags, &old[i]);
+// `old` is indexed by signal number.
+template <typename Signals>
+void installUnlessIgnored(const Signals& signals, void (*handler)(int), int flags,
+                          struct sigaction* old) {
+  for (int signal : signals) {
+    sigaction(signal, nullptr, &old[signal]);
+    if (old[signal].sa_handler == SIG_IGN) continue;
+    install(signal, handler, flags, &old[signal]);
   }
 }
 
-template <std::size_t N>
-void putBack(const int (&signals)[N], const struct sigaction (&old)[N]) {
-  for (std::size_t i = 0; i < N; ++i) sigaction(signals[i], &old[i], nullptr);
+template <typename Signals>
+void putBack(const Signals& signals, const struct sigaction* old) {
+  for (int signal : signals) sigaction(signal, &old[signal], nullptr);
 }
 
 }  // namespace
+
+const std::vector<int>& endingSignals() {
+  static const std::vector<int> kSignals = [] {
+    // Each signal whose default action ends the process, but for SIGPIPE and SIGXFSZ, which
+    // the run ignores and takes as failed writes, and SIGKILL, which nobody can catch. The
+    // real-time signals end the process too.
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,
+                                SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                SIGXCPU, SIGPOLL, SIGSYS,  SIGTRAP, SIGPWR,  SIGSTKFLT};
+    for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) signals.push_back(realTime);
+    return signals;
+  }();
+  return kSignals;
+}
 
 TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view restoreBytes,
                                  bool watchResize)
@@ -181,8 +208,8 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     altStackSet_ = sigaltstack(&stack, &oldAltStack_) == 0;
-    installUnlessIgnored(kEndingSignals, giveBackAndEnd, SA_RESETHAND, oldEnding_);
-    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldStopping_);
+    installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, oldActions_.data());
+    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldActions_.data());
     handlersInstalled_ = true;
   }
 }
@@ -195,8 +222,8 @@ TerminalSession::~TerminalSession() {
     tcsetattr(inputFd_, TCSANOW, &savedModes_);
   }
   if (handlersInstalled_) {
-    putBack(kEndingSignals, oldEnding_);
-    putBack(kStoppingSignals, oldStopping_);
+    putBack(endingSignals(), oldActions_.data());
+    putBack(kStoppingSignals, oldActions_.data());
     if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
   }
   if (resizeRead_ >= 0) {
@@ -218,6 +245,17 @@ void TerminalSession::allowSignalKeys(bool allowed) {
 int TerminalSession::suspendCharacter() const {
   if (!rawMode_ || savedModes_.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
   return savedModes_.c_cc[VSUSP];
+}
+
+void TerminalSession::setRestoreBytes(std::string_view restoreBytes) {
+  assert(restoreBytes.size() <= kMaxRestoreBytes);
+  // No handler may read the record halfway through the change.
+  const sigset_t handled = handledSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &handled, &before);
+  handlerRecord.length = std::min(restoreBytes.size(), kMaxRestoreBytes);
+  std::memcpy(handlerRecord.bytes, restoreBytes.data(), handlerRecord.length);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool TerminalSession::takeResize() {

@@ -1,20 +1,26 @@
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include <termios.h>
 
 namespace tavrin {
 
+// The signals whose default action ends the process and that a session handles: all of them but
+// SIGKILL, SIGPIPE and SIGXFSZ (the run ignores the last two and sees failed writes instead).
+const std::vector<int>& endingSignals();
+
 // The terminal taken over for one run, and given back on every way out: the destructor on a
-// normal end or an exception, and a handler on the ending signals (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) and the crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) that writes the
-// prepared bytes, drops unread input, restores the saved modes and then lets the signal take its
-// default course. The job-control signals (SIGTSTP, SIGTTIN, SIGTTOU) give the terminal back the
-// same way and stop the process; when it continues in the foreground, raw mode returns and
-// resizeFd() turns readable, so that the whole screen is drawn again. One session at a time.
+// normal end or an exception, and a handler on each of endingSignals() that writes the prepared
+// bytes, drops unread input, restores the saved modes and then lets the signal take its default
+// course. The job-control signals (SIGTSTP, SIGTTIN, SIGTTOU) give the terminal back the same
+// way and stop the process, SIGTSTP the whole process group, as the terminal's suspend
+// character does; when it continues in the foreground, raw mode returns and resizeFd() turns
+// readable, so that the whole screen is drawn again. One session at a time.
 class TerminalSession {
  public:
   // The most restore bytes a session holds for its signal handlers.
@@ -33,6 +39,8 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // Replaces the bytes a signal handler writes (at most kMaxRestoreBytes).
+  void setRestoreBytes(std::string_view restoreBytes);
   // True when the input terminal is in raw mode.
   bool rawMode() const { return rawMode_; }
   // Whether the interrupt, quit and suspend characters raise their signals (true) or arrive as
@@ -60,8 +68,8 @@ class TerminalSession {
   int resizeWrite_ = -1;
   bool handlersInstalled_ = false;
   struct sigaction oldResize_ {};
-  struct sigaction oldEnding_[9] = {};
-  struct sigaction oldStopping_[3] = {};
+  // The dispositions found at the start, by signal number.
+  std::array<struct sigaction, NSIG> oldActions_{};
   stack_t oldAltStack_{};
   bool altStackSet_ = false;
 };

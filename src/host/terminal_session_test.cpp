@@ -56,7 +56,10 @@ TEST(TerminalSession, RawModeWhileItLivesAndTheOldModesAfter) {
 }
 
 TEST(TerminalSession, EndingSignalGivesTheTerminalBackThenEndsTheProcess) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+  // The keyboard's, the crash signals, and those a timer, a limit or another program sends.
+  for (int signal : {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,
+                     SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGXCPU, SIGPOLL, SIGSYS,  SIGTRAP, SIGPWR,  SIGRTMIN,  SIGRTMAX}) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ready());
     const termios before = pty.modes();
@@ -120,6 +123,40 @@ TEST(TerminalSession, StopSignalGivesTheTerminalBackAndContinuingTakesItAgain) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << strsignal(signal) << ", status " << status;
   }
+}
+
+TEST(TerminalSession, SuspendStopsTheWholeProcessGroup) {
+  // A wrapper (a script, time, strace) in the program's group waits for it: it must stop too,
+  // or the shell would go on waiting for the wrapper.
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  const pid_t wrapper = fork();
+  ASSERT_GE(wrapper, 0);
+  if (wrapper == 0) {
+    setpgid(0, 0);
+    const pid_t program = fork();
+    if (program == 0) {
+      TerminalSession session(pty.terminal, pty.terminal, "RESTORED", true);
+      raise(SIGTSTP);
+      _exit(session.takeResize() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(program, &status, WUNTRACED);
+    // Here the wrapper has been continued, or was never stopped (the fault the test finds):
+    // either way the program goes on, so that nothing is left waiting.
+    if (WIFSTOPPED(status)) {
+      kill(program, SIGCONT);
+      waitpid(program, &status, 0);
+    }
+    _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(wrapper, &status, WUNTRACED), wrapper);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_NE(pty.drain().find("RESTORED"), std::string::npos);
+  kill(-wrapper, SIGCONT);
+  ASSERT_EQ(waitpid(wrapper, &status, 0), wrapper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(TerminalSession, SignalsTheParentIgnoredStayIgnored) {

@@ -1,5 +1,6 @@
 #include "host/terminal_traits.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/ascii_text.h"
@@ -30,11 +31,21 @@ TerminalTraits terminalTraits(const std::vector<std::string>& environment) {
     std::string locale = value(name);
     if (locale.empty()) continue;
     traits.utf8 = namesUtf8(locale);
+    traits.locale = locale;
     break;
   }
   traits.colour = value("NO_COLOR").empty();
   std::string term = value("TERM");
   traits.placesCursor = !term.empty() && term != "dumb";
+  const std::string delay = value("ESCDELAY");
+  constexpr long kLongestDelay = 60'000;
+  long milliseconds = 0;
+  bool number = !delay.empty();
+  for (char c : delay) {
+    number = number && c >= '0' && c <= '9';
+    if (number) milliseconds = std::min(kLongestDelay, milliseconds * 10 + (c - '0'));
+  }
+  if (number) traits.escapeDelay = std::chrono::milliseconds(milliseconds);
   return traits;
 }
 

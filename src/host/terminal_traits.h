@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,16 @@ struct TerminalTraits {
   // LC_ALL, else LC_CTYPE, else LANG (the first that is set and not empty) names a UTF-8
   // character set. With none set the locale is "C", which is not.
   bool utf8 = false;
+  // That locale's name; empty when none is set.
+  std::string locale;
   // NO_COLOR is unset or empty.
   bool colour = true;
   // TERM is set, not empty and not "dumb": the terminal can place its cursor.
   bool placesCursor = false;
+  // How long the rest of an escape sequence may take to come after its Esc before the Esc counts
+  // as a key of its own: ESCDELAY (whole milliseconds, as curses programs read it, at most a
+  // minute) when it is set to a number, else long enough for a slow link.
+  std::chrono::milliseconds escapeDelay{1000};
 };
 
 // Reads the traits from NAME=value entries; a later entry of a name wins, as getenv would not,

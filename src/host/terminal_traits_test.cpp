@@ -1,5 +1,7 @@
 #include "host/terminal_traits.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace tavrin {
@@ -28,6 +30,22 @@ TEST(TerminalTraits, LocaleColourAndCursorFromTheEnvironment) {
     EXPECT_EQ(traits.colour, c.colour) << shown;
     EXPECT_EQ(traits.placesCursor, c.placesCursor) << shown;
   }
+}
+
+TEST(TerminalTraits, EscapeDelayFollowsEscdelayWhenItIsANumber) {
+  const std::pair<const char*, long> cases[] = {
+      {"ESCDELAY=25", 25},   {"ESCDELAY=0", 0},       {"ESCDELAY=", 1000},
+      {"ESCDELAY=-5", 1000}, {"ESCDELAY=25ms", 1000}, {"ESCDELAY=99999999999999", 60'000},
+      {"OTHER=1", 1000},
+  };
+  for (const auto& [entry, milliseconds] : cases) {
+    EXPECT_EQ(terminalTraits({entry}).escapeDelay.count(), milliseconds) << entry;
+  }
+}
+
+TEST(TerminalTraits, TheLocaleNameIsTheOneThatCounts) {
+  EXPECT_EQ(terminalTraits({"LANG=en_US.ISO-8859-1", "LC_CTYPE=fr_FR"}).locale, "fr_FR");
+  EXPECT_EQ(terminalTraits({}).locale, "");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void TextTranscript::writeRow(const ScreenImage& image, int row, int lastColumn,
   blankPending_ = false;
   wroteText_ = true;
   for (int column = 1; column <= lastColumn; ++column)
-    out += glyphBytes(image.at(row, column).code, utf8_);
+    out += (*glyphs_)[image.at(row, column).code].text();
   out += '\n';
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "host/code_page_437.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -11,11 +12,16 @@ namespace tavrin {
 // received text is written once, in screen order, when it is final: as it scrolls off the top,
 // when the screen is cleared, and at a flush (before a read of input, at the end of the run).
 // A row written once is never written again, whatever happens to it later. Runs of blank rows
-// become one blank line, none at the start or the end. Glyphs follow `utf8` as on a terminal, so
+// become one blank line, none at the start or the end. Glyphs follow `utf8` (or the glyph forms
+// given) as on a terminal, so
 // the text holds no control code but the line feeds. Every call gives the bytes to write now.
 class TextTranscript {
  public:
-  explicit TextTranscript(bool utf8) : utf8_(utf8) {}
+  explicit TextTranscript(bool utf8) : glyphs_(&glyphTable(utf8)) {}
+
+  // Glyph forms: writes each code as `glyphs` has it from now on (until then as
+  // glyphTable(utf8)). The table must outlive the transcript.
+  void useGlyphs(const GlyphTable& glyphs) { glyphs_ = &glyphs; }
 
   // The window is about to scroll: its top row leaves.
   std::string scrolling(const ScreenImage& image);
@@ -37,7 +43,7 @@ class TextTranscript {
   // written.
   void writeRow(const ScreenImage& image, int row, int lastColumn, std::string& out);
 
-  bool utf8_;
+  const GlyphTable* glyphs_;
   std::array<bool, kScreenRows + 1> written_{};  // by row, counted from 1
   bool wroteText_ = false;                       // a text line has been written
   bool blankPending_ = false;                    // blank rows came since the last text line

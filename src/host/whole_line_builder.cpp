@@ -34,7 +34,12 @@ WholeLineBuilder::Step WholeLineBuilder::feed(unsigned char byte) {
   if (byte == kLineFeed) return Step::kEnded;
   if (byte == kCarriageReturn) return Step::kCarriageReturn;
   if ((byte < 32 && byte != kTab) || byte == kDelete) return add(byte, false);
-  if (!utf8_ || byte < 0x80) return add(byte, true);
+  if (byte < 0x80) return add(byte, true);
+  if (!utf8_ && highByteCodes_) {
+    const unsigned char code = (*highByteCodes_)[byte - 0x80];
+    return add(code != 0 ? code : kUnknown, true);
+  }
+  if (!utf8_) return add(byte, true);
   return character_.begin(byte) ? Step::kMore : add(kUnknown, true);
 }
 

@@ -1,5 +1,6 @@
 #include "host/whole_line_builder.h"
 
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,15 @@ TEST(WholeLineBuilder, UnderUtf8EachCharacterBecomesItsCodeOrAQuestionMark) {
   for (const Case& c : cases) EXPECT_EQ(feedAll(c.bytes, true).line, c.line) << c.bytes;
   // Without UTF-8 the bytes stand for themselves.
   EXPECT_EQ(feedAll("\xC3\xA9\n", false).line, "\xC3\xA9");
+}
+
+TEST(WholeLineBuilder, UnderAOneByteCharacterSetEachHighByteBecomesItsCode) {
+  std::array<unsigned char, 128> codes{};
+  codes[0xE9 - 0x80] = 0x82;  // é
+  WholeLineBuilder builder(false, 255);
+  builder.setHighByteCodes(codes);
+  for (char byte : std::string("\xE9t\xE9\xA4\n")) builder.feed(static_cast<unsigned char>(byte));
+  EXPECT_EQ(builder.take(), "\x82t\x82?");
 }
 
 TEST(WholeLineBuilder, ALineOverTheLimitIsRefusedAtTheFirstByteTooMany) {

@@ -14,6 +14,7 @@ import sys
 import tempfile
 import termios
 import time
+import unicodedata
 
 import pyte
 
@@ -37,15 +38,23 @@ def fail(message):
 class Run:
     """One program run on a pseudo-terminal of `rows` by 80 shown by pyte."""
 
-    def __init__(self, argv, rows=25, before=b""):
+    def __init__(self, argv, rows=25, before=b"", env=None, answers=None, latin1=False):
         self.screen = pyte.HistoryScreen(80, rows, history=200)
         self.stream = pyte.ByteStream(self.screen)
+        if latin1:
+            self.stream.use_utf8 = False
         self.stream.feed(before)
+        # Everything the program wrote, and what this terminal answers to which question.
+        self.output = bytearray()
+        self.answers = answers or {}
+        self.searched = {}
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
+        env_extra = env
         env = {"PATH": os.environ["PATH"], "TERM": "xterm", "LANG": "C.UTF-8", "HOME": HOME,
                "XDG_DATA_DIRS": os.path.join(SCRATCH, "xdg"), "PS1": "$ "}
+        env.update(env_extra or {})
         self.process = subprocess.Popen(
             argv, stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=CWD, env=env,
             start_new_session=True,
@@ -63,6 +72,15 @@ class Run:
             except OSError:
                 return
             self.stream.feed(data)
+            self.output += data
+            for question, answer in self.answers.items():
+                # Each question is answered once, also when it came split over two reads.
+                at = self.output.find(question, self.searched.get(question, 0))
+                if at >= 0:
+                    os.write(self.master, answer)
+                    self.searched[question] = at + len(question)
+                else:
+                    self.searched[question] = max(0, len(self.output) - len(question) + 1)
 
     def text(self):
         return "\n".join(self.screen.display)
@@ -257,15 +275,163 @@ def check_suspend_and_continue():
     run.close()
 
 
+ASK_STYLE, ASK_POSITION = b"\x1bP$q q\x1b\\", b"\x1b[6n"
+
+
+def last_cursor_style(output):
+    """The number of the last DECSCUSR the program sent."""
+    at = output.rfind(b" q")
+    start = output.rfind(b"\x1b[", 0, at)
+    return output[start + 2:at].decode()
+
+
+def split_key(run, first, rest, seconds):
+    run.type(first)
+    run.pump(seconds)
+    run.type(rest)
+    run.pump()
+
+
+def check_keys_split_on_a_slow_link():
+    # Left and Delete split after the Esc and after the bracket, as a slow line splits them: each
+    # pair takes off the last x, as the whole keys do.
+    fresh()
+    run = Run([BIN, "add"])
+    run.wait_for("LMMDDYYYYZ<Message>")
+    splits = [(delay, cut) for delay in (0.06, 0.2, 0.6) for cut in (1, 2)]
+    run.type("B0101 Split" + "x" * len(splits))
+    for delay, cut in splits:
+        split_key(run, b"\x1b[D"[:cut], b"\x1b[D"[cut:], delay)
+        split_key(run, b"\x1b[3~"[:cut], b"\x1b[3~"[cut:], delay)
+    run.type("\r")
+    run.wait_end()
+    if personal() != b"B0101 Split\r\n":
+        fail("split keys: personal.dat holds %r" % personal())
+    run.close()
+    # At a pause, one split arrow ends that pause alone, split after the Esc or the bracket.
+    for cut in (1, 2):
+        fresh()
+        run = Run([BIN])
+        run.wait_for("Press any key...")
+        split_key(run, b"\x1b[C"[:cut], b"\x1b[C"[cut:], 0.6)
+        run.pump(1.5)
+        if run.process.poll() is not None or "Press any key..." not in run.text():
+            fail("a split arrow ended more than one pause:\n" + run.text())
+        run.type("x")
+        run.wait_end()
+        run.close()
+
+
+def check_escape_delay():
+    # Under ESCDELAY=25 an Esc 200 ms before a letter is a key of its own, which clears the line;
+    # by default it is still Alt with that letter (no key of the editor's), and only a longer
+    # pause makes it an Esc.
+    cases = [({"ESCDELAY": "25"}, 0.2, b"B0101 Kept\r\n"), ({}, 0.2, b"junk0101 Kept\r\n"), ({}, 1.4, b"B0101 Kept\r\n")]
+    for env, pause, expected in cases:
+        fresh()
+        run = Run([BIN, "add"], env=env)
+        run.wait_for("LMMDDYYYYZ<Message>")
+        split_key(run, "junk\x1b", "B0101 Kept\r", pause)
+        run.wait_end()
+        if personal() != expected:
+            fail("Esc with %s, %s s: personal.dat holds %r" % (env, pause, personal()))
+        run.close()
+
+
+def check_keypad_enter():
+    fresh()
+    run = Run([BIN, "add"])
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type("B0101 Keypad \x1bOq\x1bOr\x1bOM")
+    if run.wait_end() != 0 or personal() != b"B0101 Keypad 12\r\n":
+        fail("keypad: personal.dat holds %r" % personal())
+    run.close()
+
+
+def check_ambiguous_width():
+    # A terminal that reports the probe glyph two cells wide gets every ambiguous glyph in a narrow
+    # form; one that does not answer keeps the glyphs themselves.
+    for answers, wide in (({ASK_POSITION: b"\x1b[1;3R"}, True), ({}, False)):
+        fresh()
+        run = Run([BIN, "D=0322"], answers=answers)
+        run.wait_for("Press any key...")
+        run.pump(0.3)
+        shown = run.text()
+        ambiguous = sorted(set(c for c in shown if unicodedata.east_asian_width(c) == "A"))
+        if wide and ambiguous:
+            fail("wide terminal: ambiguous glyphs shown: %r\n%s" % (ambiguous, shown))
+        if not wide and ("\u2500" * 78 not in shown or "Lumi\u00e8re" not in shown):
+            fail("narrow terminal: the glyphs are not shown:\n" + shown)
+        if wide and ("-" * 78 not in shown or "Louis Lumi" not in shown):
+            fail("wide terminal: the rows lost their columns:\n" + shown)
+        run.type("x")
+        run.wait_for("Press any key...")
+        run.type("x")
+        run.wait_end()
+        run.close()
+
+
+def check_latin1_locale():
+    locales = os.path.join(SCRATCH, "locales")
+    os.makedirs(locales)
+    subprocess.run(["localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                    os.path.join(locales, "en_US.ISO-8859-1")], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.isdir(os.path.join(locales, "en_US.ISO-8859-1")):
+        fail("localedef could not make an ISO-8859-1 locale")
+    env = {"LANG": "en_US.ISO-8859-1", "LOCPATH": locales}
+    fresh()
+    run = Run([BIN, "D=0322"], env=env, latin1=True)
+    run.wait_for("Press any key...")
+    if "Louis Lumi\u00e8re" not in run.text():
+        fail("ISO-8859-1: the page does not show \u00e8:\n" + run.text())
+    run.close()
+    fresh()
+    run = Run([BIN, "add"], env=env, latin1=True)
+    run.wait_for("LMMDDYYYYZ<Message>")
+    run.type(b"B0101 Caf\xe9\r")
+    run.wait_end()
+    if personal() != b"B0101 Caf\x82\r\n":
+        fail("ISO-8859-1: personal.dat holds %r" % personal())
+    run.close()
+
+
+def check_cursor_style_given_back():
+    # A terminal that reports a steady bar (5) gets it back at the end and on a signal; one that
+    # does not answer gets the reset to its default.
+    for answers, style in (({ASK_STYLE: b"\x1bP1$r5 q\x1b\\"}, "5"), ({}, "0")):
+        for ending in ("end", signal.SIGUSR1):
+            fresh()
+            run = Run([BIN, "add"], answers=answers)
+            run.wait_for("LMMDDYYYYZ<Message>")
+            run.pump(0.3)
+            if ending == "end":
+                run.type("\r")
+            else:
+                run.process.send_signal(ending)
+            run.wait_end()
+            if last_cursor_style(run.output) != style:
+                fail("cursor style at the %s: %r" % (ending, last_cursor_style(run.output)))
+            if not run.modes_kept():
+                fail("cursor style at the %s: the modes were not restored" % ending)
+            run.close()
+
+
 def main():
     check_scrollback_and_keys_without_a_code()
     check_paste_into_the_add_mode()
     check_mouse_report()
     check_small_terminal()
     for number in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
-                   signal.SIGKILL):
+                   signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGKILL):
         check_signal(number)
     check_suspend_and_continue()
+    check_keys_split_on_a_slow_link()
+    check_escape_delay()
+    check_keypad_enter()
+    check_ambiguous_width()
+    check_latin1_locale()
+    check_cursor_style_given_back()
     print("PASS")
 
 

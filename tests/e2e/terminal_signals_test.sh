@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Signals on a real terminal (tmux): each crash signal gives the terminal back (modes, line wrap,
-# colours, the cursor, a fresh line); SIGKILL strands no colour or wrap state; Control-Z in the
-# add mode and a SIGTSTP from outside stop the run under an interactive bash, and `fg` redraws
-# it; Control-C ends a run that is stuck waiting for the personal file's lock.
+# Signals on a real terminal (tmux): each crash signal, SIGUSR1 and SIGALRM give the terminal back
+# (modes, line wrap, colours, the cursor, a fresh line); SIGKILL strands no colour or wrap state;
+# Control-Z in the add mode and a SIGTSTP from outside stop the run under an interactive bash, and
+# `fg` redraws it; Control-Z under a wrapper script stops the whole job; Control-C ends a run that
+# is stuck waiting for the personal file's lock.
 source "$(dirname "$0")/lib.sh"
 
 program=$(basename "$TAVRIN_BIN")
@@ -34,8 +35,9 @@ expect_terminal_given_back() {
   fi
 }
 
-# 1. The five crash signals, at the add mode's line with text typed (the cursor mid-row).
-for signal in SEGV ABRT BUS FPE ILL; do
+# 1. The five crash signals and signals another program or a timer sends (kill, timeout -s), at
+# the add mode's line with text typed (the cursor mid-row).
+for signal in SEGV ABRT BUS FPE ILL USR1 ALRM; do
   rm -f "$E2E_DIR"/{rc,before,after,shell.pid}
   E2E_AFTER='printf "AFTER %s\n" RUN' TAVRIN_BIN="$E2E_DIR/nocore/$program" start_in_tmux add
   wait_for_screen "LMMDDYYYYZ<Message>"
@@ -123,7 +125,32 @@ wait_for_file "$E2E_DIR/after"
 cmp -s "$E2E_DIR/before" "$E2E_DIR/after" || fail "SIGTSTP: the terminal modes stay changed"
 stop_tmux
 
-# 5. A run stuck in a file step that does not come back (another process holds the lock on the
+# 5. Control-Z at a key wait under a wrapper script that waits for the program: the whole job
+# stops, the shell prompts, and `fg` redraws the page.
+cat >"$E2E_DIR/wrapper.sh" <<SCRIPT
+#!/bin/sh
+"$TAVRIN_BIN" "\$@"
+echo "WRAPPER DONE"
+SCRIPT
+chmod +x "$E2E_DIR/wrapper.sh"
+start_shell_in_tmux
+shell_command "$E2E_DIR/wrapper.sh"
+wait_for_screen "Press any key..."
+send_key C-z
+wait_for_screen "Stopped"
+shell_command 'echo "PROMPT IS BACK"'
+wait_for_screen "PROMPT IS BACK"
+shell_command 'clear; fg'
+wait_for_screen "Press any key..."
+for _ in $(seq 10); do
+  screen_text | grep -qF "WRAPPER DONE" && break
+  send_key x
+  sleep 0.5
+done
+wait_for_screen "WRAPPER DONE"
+stop_tmux
+
+# 6. A run stuck in a file step that does not come back (another process holds the lock on the
 # personal file, so the add waits for it) ends on Control-C with the terminal given back.
 mkdir -p "$(dirname "$personal")"
 : >"$personal"
