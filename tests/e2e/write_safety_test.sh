@@ -88,6 +88,9 @@ set -e
 expect_status 1 "a read error on the add's input"
 expect_personal "a read error on the add's input" 'B0101     Ann\r\n'
 grep -q "Date has been added" "$E2E_DIR/out.txt" && fail "a read error was called an add"
+# One line on standard error, naming the error the host met.
+[ "$(cat "$E2E_DIR/err.txt")" = "tavrin: the input line could not be read (Input/output error); nothing was added" ] ||
+  fail "a read error on the add's input: stderr was: $(cat "$E2E_DIR/err.txt")"
 
 # 3. A close() that fails once the line is flushed: the add has succeeded, once.
 set +e
