@@ -150,9 +150,7 @@ void ConsoleScreen::putCode(unsigned char code) {
 
 bool ConsoleScreen::putGlyph(unsigned char code) {
   const bool scrolled = image_.cursorColumn == kPendingWrap && lineEnd();
-  ScreenCell& cell = image_.at(image_.cursorRow, image_.cursorColumn);
-  cell = blankCell();
-  cell.code = code;
+  image_.at(image_.cursorRow, image_.cursorColumn) = glyphCell(code);
   ++image_.cursorColumn;
   return scrolled;
 }
@@ -183,17 +181,10 @@ void ConsoleScreen::writeItem(std::string_view item, Ending ending) {
   if (ending == Ending::kLineEnd) lineEnd();
 }
 
-ScreenCell ConsoleScreen::blankCell() const {
-  return ScreenCell{' ', static_cast<unsigned char>(foreground_),
-                    static_cast<unsigned char>(background_)};
-}
-
 bool ConsoleScreen::echoGlyph(unsigned char code) { return putGlyph(code); }
 
 void ConsoleScreen::redrawGlyph(int row, int column, unsigned char code) {
-  ScreenCell& cell = image_.at(row, column);
-  cell = blankCell();
-  cell.code = code;
+  image_.at(row, column) = glyphCell(code);
 }
 
 void ConsoleScreen::resumeEchoAt(int row, int column) {

@@ -97,8 +97,13 @@ class ConsoleScreen {
   void scrollWindow();
   // The item rule shared by writeText and writeNumber.
   void writeItem(std::string_view item, Ending ending);
+  // A cell showing `code` in the current colours.
+  ScreenCell glyphCell(unsigned char code) const {
+    return ScreenCell{code, static_cast<unsigned char>(foreground_),
+                      static_cast<unsigned char>(background_)};
+  }
   // A blank in the current colours.
-  ScreenCell blankCell() const;
+  ScreenCell blankCell() const { return glyphCell(' '); }
   // readLine for a host that reads lines whole.
   std::string readWholeLine();
   // Hands the host the image with the visible cursor drawn as `shape`.

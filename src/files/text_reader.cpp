@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "files/file_names.h"
 #include "files/run_failure.h"
@@ -266,6 +267,8 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
   bool decided = key == nullptr;
   bool kept = true;
   const std::size_t decisive = key == nullptr ? 0 : key->offset + key->length;
+  // Whether room was made for a line longer than the buffer.
+  bool sized = false;
   auto keep = [&](const char* from, std::size_t count) {
     if (!kept) return;
     if (!decided) {
@@ -297,7 +300,13 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
       keep(start, static_cast<std::size_t>(stop - start));
       afterLineFeed = false;
       position_ += static_cast<std::size_t>(stop - start);
-      if (stop == end) continue;
+      if (stop == end) {
+        if (!sized && kept && decided && line.size() >= buffer_.size()) {
+          makeRoomForTheRest(line);
+          sized = true;
+        }
+        continue;
+      }
     }
     const char byte = *stop;
     if (byte == kEndOfData) break;
@@ -316,6 +325,15 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
     return false;
   }
   return kept;
+}
+
+void TextReader::makeRoomForTheRest(std::string& line) const {
+  const std::size_t room = std::min(stream_.bytesLeft(), line.max_size() - line.size());
+  try {
+    line.reserve(line.size() + room);
+  } catch (const std::bad_alloc&) {
+    // Room for the whole rest of a file is only a hint; the line then grows as it is read.
+  }
 }
 
 std::string TextReader::readItem(const StepLocation& location, std::size_t limit) {

@@ -74,7 +74,8 @@ class TextReader {
 
   // The next line: up to a CR that ends it (a LF right after it taken as well), a byte 26 or the
   // end of the file. A LF not right after a CR stays in the line, and so does a CR right after
-  // such a LF. Bytes 0 are dropped.
+  // such a LF. Bytes 0 are dropped. A line longer than the buffer is given room at once for the
+  // rest of the file as the stream tells it (ReadStream::bytesLeft), so it is held once.
   std::string readLine(const StepLocation& location);
   // The same line into `line`, which is emptied first and keeps its storage, so a loop reading
   // every line of a file into one string allocates only when a line is longer than any before.
@@ -109,6 +110,10 @@ class TextReader {
   // The rest of the line, byte run by byte run, across refills; with a key, what is kept of a
   // line whose key differs stops there. Gives whether the line was kept.
   bool takeLine(std::string& line, const LineKey* key, const StepLocation& location);
+  // Gives a kept line that has outgrown the buffer room for the rest of the file at once, so it
+  // is held once as it grows, never copied from old storage into new: a line is never longer
+  // than what is left to read. Where that much room cannot be had, the line grows as it comes.
+  void makeRoomForTheRest(std::string& line) const;
 
   ReadStream& stream_;
   // Left uninitialised: every byte is read into before it is looked at.

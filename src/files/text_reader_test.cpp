@@ -32,6 +32,7 @@ class MemoryStream final : public ReadStream {
     offset_ += got;
     return 0;
   }
+  std::size_t bytesLeft() const override { return bytes_.size() - offset_; }
 
  private:
   std::string bytes_;
@@ -337,10 +338,12 @@ TEST(TextReaderTest, AnItemIsCutAtItsLimitAndTheRestLeftUnread) {
 }
 
 // A file of `size` bytes of 'x' and a final CR LF, made up as it is read: the reader, not the
-// test, would be the one to hold it.
+// test, would be the one to hold it. It tells `sizeTold` as its size at the opening: the real one
+// unless a test says otherwise, as a file that changed since would.
 class LongLineStream final : public ReadStream {
  public:
-  explicit LongLineStream(std::size_t size) : size_(size) {}
+  explicit LongLineStream(std::size_t size) : LongLineStream(size, size + 2) {}
+  LongLineStream(std::size_t size, std::size_t sizeTold) : size_(size), sizeTold_(sizeTold) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     const std::size_t total = size_ + 2;
     got = std::min(capacity, total - offset_);
@@ -351,20 +354,39 @@ class LongLineStream final : public ReadStream {
     offset_ += got;
     return 0;
   }
+  std::size_t bytesLeft() const override { return sizeTold_ - std::min(sizeTold_, offset_); }
 
  private:
   std::size_t size_;
+  std::size_t sizeTold_;
   std::size_t offset_ = 0;
 };
 
-TEST(TextReaderTest, AHundredMegabyteLineIsReadWhole) {
+// The line is held once: given room for the rest of the file, it never grows by doubling into
+// storage far beyond its size. Told too little, as of a file that grew, or too much, it is still
+// read whole.
+TEST(TextReaderTest, AHundredMegabyteLineIsReadWholeAndHeldOnce) {
   constexpr std::size_t kSize = 100u * 1024 * 1024;
+  for (std::size_t sizeTold : {kSize + 2, kSize / 3, std::size_t{0}, kSize * 3}) {
+    SCOPED_TRACE(sizeTold);
+    LongLineStream stream(kSize, sizeTold);
+    TextReader reader(stream);
+    std::string line;
+    reader.readLine(line, "here");
+    EXPECT_EQ(line.size(), kSize);
+    EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+    EXPECT_TRUE(reader.atEnd("here"));
+    if (sizeTold == kSize + 2) {
+      EXPECT_LE(line.capacity(), kSize + 2) << "held twice over";
+    }
+  }
+  // A line for the key asked for is held once as well.
   LongLineStream stream(kSize);
   TextReader reader(stream);
-  const std::string line = reader.readLine("here");
+  std::string line;
+  ASSERT_TRUE(reader.nextLineWithKey(line, LineKey{1, 4, "xxxx"}, "here"));
   EXPECT_EQ(line.size(), kSize);
-  EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
-  EXPECT_TRUE(reader.atEnd("here"));
+  EXPECT_LE(line.capacity(), kSize + 2) << "held twice over";
 }
 
 TEST(TextReaderTest, AHundredMegabyteLineForAnotherKeyIsPassedOverWithoutBeingKept) {
@@ -383,6 +405,7 @@ class FailingStream final : public ReadStream {
     got = 0;
     return EIO;
   }
+  std::size_t bytesLeft() const override { return 0; }
 };
 
 TEST(TextReaderTest, AFailingReadIsADeviceError) {

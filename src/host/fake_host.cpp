@@ -94,6 +94,7 @@ class FakeHost::FileReader final : public ReadStream {
     position_ += got;
     return 0;
   }
+  std::size_t bytesLeft() const override { return bytes_->size() - position_; }
 
  private:
   FakeHost& host_;

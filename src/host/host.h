@@ -103,6 +103,9 @@ class ReadStream {
   virtual ~ReadStream() = default;
   // Reads up to `capacity` bytes into `buffer`; `got` is 0 only at the end of the file.
   virtual HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  // How many bytes the reads have still to give, as the file's size at its opening tells it: a
+  // hint for sizing what is read into, never a limit, since the file may change meanwhile.
+  virtual std::size_t bytesLeft() const = 0;
 };
 
 // A file being written. Nothing reaches the target until commit() succeeds; destroying the

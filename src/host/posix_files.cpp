@@ -151,9 +151,10 @@ OpenedFile openRegularFile(const std::string& path, int flags) {
 
 class PosixReadStream final : public ReadStream {
  public:
-  // `fd` is a regular file: openRegularFile lets nothing else through. `empty`: its size was 0
-  // when it was opened, so that even the first read would only find the end.
-  PosixReadStream(FileDescriptor fd, bool empty) : fd_(std::move(fd)), atEnd_(empty) {}
+  // `fd` is a regular file: openRegularFile lets nothing else through. `size`: its size when it
+  // was opened; at 0 even the first read would only find the end.
+  PosixReadStream(FileDescriptor fd, std::size_t size)
+      : fd_(std::move(fd)), atEnd_(size == 0), left_(size) {}
   HostStatus read(char* buffer, std::size_t capacity, std::size_t& got) override {
     got = 0;
     // A read of a regular file comes back short only at its end, so the read that would find
@@ -163,12 +164,15 @@ class PosixReadStream final : public ReadStream {
     if (result < 0) return errno;
     got = static_cast<std::size_t>(result);
     if (got < capacity) atEnd_ = true;
+    left_ -= std::min(left_, got);
     return 0;
   }
+  std::size_t bytesLeft() const override { return left_; }
 
  private:
   FileDescriptor fd_;
   bool atEnd_;
+  std::size_t left_;
 };
 
 // Writes into a temporary file beside the target and renames it over the target on commit, so
@@ -609,7 +613,8 @@ HostStatus openForReading(const std::string& path, std::unique_ptr<ReadStream>& 
   if (opened.status == ENOENT && facts != nullptr) *facts = FileFacts{false, 0, 0};
   if (opened.status != 0) return opened.status;
   if (facts != nullptr) *facts = FileFacts{true, info.st_mode, info.st_uid};
-  stream = std::make_unique<PosixReadStream>(std::move(opened.fd), info.st_size == 0);
+  stream = std::make_unique<PosixReadStream>(std::move(opened.fd),
+                                             static_cast<std::size_t>(info.st_size));
   return 0;
 }
 

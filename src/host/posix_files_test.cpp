@@ -106,6 +106,18 @@ TEST_F(PosixFilesTest, ReadsAFileAsAStream) {
   for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i % 251));
   scratch_.writeFile("big.dat", bytes);
   EXPECT_EQ(readAll("big.dat"), bytes);
+  {
+    // What is left to read, as the size at the opening tells it, after each read.
+    std::unique_ptr<ReadStream> big;
+    ASSERT_EQ(posix_files::openForReading(path("big.dat"), big), 0);
+    EXPECT_EQ(big->bytesLeft(), bytes.size());
+    std::string chunk(65536, '\0');
+    std::size_t got = 0;
+    ASSERT_EQ(big->read(chunk.data(), chunk.size(), got), 0);
+    EXPECT_EQ(big->bytesLeft(), bytes.size() - got);
+    ASSERT_EQ(big->read(chunk.data(), chunk.size(), got), 0);
+    EXPECT_EQ(big->bytesLeft(), 0u);
+  }
 
   std::unique_ptr<ReadStream> stream;
   EXPECT_EQ(posix_files::openForReading(path("missing.dat"), stream), ENOENT);

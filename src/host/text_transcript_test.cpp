@@ -132,6 +132,11 @@ TEST(TextTranscript, GlyphsFollowTheLocaleAndNoControlCodeIsWritten) {
   put(image, 1, "\xC4\x1B\x07\x82 x");
   EXPECT_EQ(TextTranscript(true).flush(image), "\u2500\u2190\u2022\u00e9 x\n");
   EXPECT_EQ(TextTranscript(false).flush(image), "-??? x\n");
+  // A whole row of the widest glyphs, each its three bytes, and none of the row before it.
+  put(image, 1, std::string(kScreenColumns, '\xC4'));
+  std::string line;
+  for (int column = 1; column <= kScreenColumns; ++column) line += "\u2500";
+  EXPECT_EQ(TextTranscript(true).flush(image), line + "\n");
 }
 
 TEST(TextTranscript, RowsATerminalEchoedAreNeverWritten) {
