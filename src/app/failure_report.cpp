@@ -33,7 +33,7 @@ void closeAfterFailure(ConsoleScreen& screen, DataFile& files) {
     files.closeAllFiles();
   } catch (const UntrappedFailure&) {
     // The slot is closed all the same, and the run is already on its way out with a report.
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
   }
   screen.endLine();
   screen.writeText("Hit any key to return to system");

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
-#include "files/run_failure.h"
 
 namespace tavrin {
 

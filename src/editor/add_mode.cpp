@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/run_end.h"
 #include "files/personal_file.h"
-#include "files/run_end.h"
 
 namespace tavrin {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
+#include "base/number_text.h"
 #include "console/palette.h"
 #include "features/feature_catalogue.h"
-#include "files/number_text.h"
 
 namespace tavrin {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_end.h"
 #include "features/feature_catalogue.h"
-#include "files/run_end.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/feature_shown.h"
 #include "tests/support/screen_match.h"
@@ -158,7 +158,7 @@ TEST(RotationTest, TheStateIsNeverWrittenThroughAnotherUsersLink) {
 TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   RotationRun run;
   bool blamed = false;
-  run.trap.armErrorTrap([&blamed](const FileError&) {
+  run.trap.armErrorTrap([&blamed](const StepFailure&) {
     blamed = true;
     endRun();
   });

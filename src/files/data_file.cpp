@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "files/number_text.h"
+#include "base/number_text.h"
 #include "files/text_reader.h"
 
 namespace tavrin {
@@ -24,7 +24,7 @@ std::string DataFile::lowerLayerCopy(const std::string& name, const std::string&
   try {
     const std::string found = names_.pathForReading(name);
     return found == path ? std::string() : found;
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
     return {};
   }
 }
@@ -52,7 +52,7 @@ bool DataFile::isOpen() const { return open_ != nullptr; }
 void DataFile::openDataFile(const std::string& name, FileMode mode) {
   trap_.run([&] {
     const std::string location = StepLocation("openDataFile", name).text();
-    if (open_) throw FileError(FailureKind::kFileAlreadyOpen, location);
+    if (open_) throw StepFailure(FailureKind::kFileAlreadyOpen, location);
     auto file = std::make_unique<Open>();
     file->name = name;
     file->mode = mode;
@@ -83,12 +83,12 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
         file->path = names_.pathForWriting(name);
         status = host_.openForAppending(file->path, lowerLayerCopy(name, file->path), file->output);
       }
-      if (status != 0) throw FileError(openFailure(status, mode), location, file->path);
-    } catch (const FileError& error) {
+      if (status != 0) throw StepFailure(openFailure(status, mode), location, file->path);
+    } catch (const StepFailure& error) {
       // FileNames names only the file, and finds no host path for one it cannot map; the report
       // wants the step as well, and standard error the path the name stands for.
       if (error.location() == location) throw;
-      throw FileError(error.kind(), location, names_.hostSpelling(name));
+      throw StepFailure(error.kind(), location, names_.hostSpelling(name));
     }
     open_ = std::move(file);
   });

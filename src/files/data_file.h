@@ -19,7 +19,7 @@ enum class FileMode { kReading, kWriting, kAppending };
 
 // The program's one data-file slot: at most one file open at a time, read line by line or item by
 // item, or written line by line. Every operation is one step under the error trap: a failure
-// throws FileError into trap.run(), so an armed handler sees it; its location names the step and
+// throws StepFailure into trap.run(), so an armed handler sees it; its location names the step and
 // the file ("openDataFile c:\tavrin\Jan.dat").
 class DataFile {
  public:

@@ -18,13 +18,13 @@ class RunningFlag {
 
 }  // namespace
 
-void ErrorTrap::runHandler(const FileError& error) {
+void ErrorTrap::runHandler(const StepFailure& error) {
   RunningFlag running(running_);
   // A copy, so that a handler that arms another one does not destroy itself while it runs.
   Handler handler = handler_;
   try {
     handler(error);
-  } catch (const FileError& nested) {
+  } catch (const StepFailure& nested) {
     // A failure the handler itself throws has no handler left to go to.
     throw UntrappedFailure(nested);
   }

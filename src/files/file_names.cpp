@@ -53,12 +53,12 @@ struct ParsedName {
 };
 
 ParsedName parseName(const std::string& name) {
-  if (name.empty()) throw FileError(FailureKind::kBadFileNameOrNumber, name);
+  if (name.empty()) throw StepFailure(FailureKind::kBadFileNameOrNumber, name);
   const bool drive = name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (isForbidden(c) || (c == ':' && !(drive && i == 1))) {
-      throw FileError(FailureKind::kBadFileName, name);
+      throw StepFailure(FailureKind::kBadFileName, name);
     }
   }
   ParsedName parsed;
@@ -66,7 +66,7 @@ ParsedName parseName(const std::string& name) {
   const std::string_view rest = std::string_view(name).substr(drive ? 2 : 0);
   parsed.absolute = !drive && !rest.empty() && isSeparator(rest.front());
   // A name that ends in a separator, or holds nothing but the drive, names no file.
-  if (rest.empty() || isSeparator(rest.back())) throw FileError(FailureKind::kBadFileName, name);
+  if (rest.empty() || isSeparator(rest.back())) throw StepFailure(FailureKind::kBadFileName, name);
   std::size_t count = 0;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!isSeparator(rest[i]) && (i == 0 || isSeparator(rest[i - 1]))) ++count;
@@ -77,7 +77,7 @@ ParsedName parseName(const std::string& name) {
     std::size_t end = start;
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     if (end > start) {
-      if (end - start > kMaxPartBytes) throw FileError(FailureKind::kBadFileName, name);
+      if (end - start > kMaxPartBytes) throw StepFailure(FailureKind::kBadFileName, name);
       parsed.parts.emplace_back(rest.substr(start, end - start));
     }
     start = end + 1;
@@ -302,7 +302,7 @@ std::string pathOrThrow(Lookup& lookup, const std::string& base,
                         const std::vector<std::string>& parts, Purpose purpose) {
   std::string path;
   if (std::optional<FailureKind> failure = walkParts(lookup, base, parts, purpose, path)) {
-    throw FileError(*failure, lookup.name);
+    throw StepFailure(*failure, lookup.name);
   }
   return path;
 }
@@ -349,7 +349,7 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
       if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
-        throw FileError(directoryNotMade(status), lookup.name);
+        throw StepFailure(directoryNotMade(status), lookup.name);
       }
     }
     if (slash == std::string::npos) return;
@@ -408,7 +408,7 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
     if (!failure) return path;
     if (!nearest || nearness(*failure) > nearness(*nearest)) nearest = failure;
   }
-  throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);
+  throw StepFailure(nearest.value_or(FailureKind::kPathNotFound), name);
 }
 
 std::string FileNames::pathForWriting(const std::string& name) {
@@ -418,7 +418,7 @@ std::string FileNames::pathForWriting(const std::string& name) {
     return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
   }
   const std::optional<std::string> home = dataHome(host_.environment());
-  if (!home) throw FileError(FailureKind::kPathNotFound, name);
+  if (!home) throw StepFailure(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
   return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
 }
@@ -427,7 +427,7 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   ParsedName parsed;
   try {
     parsed = parseName(name);
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
     return name;
   }
   std::string path;
@@ -440,32 +440,6 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   }
   for (const std::string& part : parsed.parts) appendPart(path, part);
   return path;
-}
-
-FailureKind failureForErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return FailureKind::kFileNotFound;
-    case ENOTDIR:
-      return FailureKind::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FailureKind::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureKind::kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureKind::kTooManyFiles;
-    case EIO:
-      return FailureKind::kDeviceIoError;
-    case ENAMETOOLONG:
-      return FailureKind::kBadFileName;
-    default:
-      return FailureKind::kPathFileAccessError;
-  }
 }
 
 }  // namespace tavrin

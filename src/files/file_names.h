@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -33,7 +33,7 @@ class FileNames {
  public:
   explicit FileNames(Host& host);
 
-  // The host path of an existing file to read. Throws FileError, its location the name: "Bad file
+  // The host path of an existing file to read. Throws StepFailure, its location the name: "Bad file
   // name" (a character names cannot hold, no file part, a part over 255 bytes or a path over
   // PATH_MAX), "Bad file name or number" (empty name), "Path not found" (a directory part
   // missing), "File not found".
@@ -65,9 +65,5 @@ class FileNames {
   std::vector<std::pair<std::string, DirectoryListing>> listings_;
   std::vector<std::string> found_;
 };
-
-// The failure kind for a host errno met while opening, reading, writing or closing a file:
-// ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
-FailureKind failureForErrno(int error);
 
 }  // namespace tavrin

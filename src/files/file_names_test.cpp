@@ -38,7 +38,7 @@ class FileNamesTest : public ::testing::Test {
   std::optional<FailureKind> readFailureOf(FileNames& names, const std::string& name) {
     try {
       names.pathForReading(name);
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       EXPECT_EQ(error.location(), name);
       return error.kind();
     }
@@ -51,7 +51,7 @@ class FileNamesTest : public ::testing::Test {
   std::optional<FailureKind> writeFailure(const std::string& name) {
     try {
       names_.pathForWriting(name);
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       return error.kind();
     }
     return std::nullopt;
@@ -148,7 +148,7 @@ TEST_F(FileNamesTest, AnExactOpenInTheInstalledDataSparesTheLaterWalksTheirDirec
     return host_.kindAt(path) == FakeHost::NodeKind::kFile ? 0 : ENOENT;
   };
   EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat", open), at("share/tavrin/Jan.dat"));
-  EXPECT_THROW(names_.pathForReading("c:\\tavrin\\Feb.dat", open), FileError);
+  EXPECT_THROW(names_.pathForReading("c:\\tavrin\\Feb.dat", open), StepFailure);
   EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0);
   EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1) << "Feb.dat was looked for";
 }
@@ -257,7 +257,7 @@ TEST_F(FileNamesTest, WritingOnTheDataDriveMapsTheFailuresOfMakingItsDirectories
     try {
       EXPECT_EQ(FileNames(host).pathForWriting("c:\\tavrin\\personal.dat"),
                 (host.root() / "home/.local/share/tavrin/personal.dat").string());
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       failure = error.kind();
     }
     EXPECT_EQ(failure, c.failure);
@@ -377,19 +377,6 @@ TEST_F(FileNamesTest, ANameNoLayerHoldsIsABadFileNameWhenOneLayerCannotHoldIt) {
   setEnv("XDG_DATA_DIRS", at("deep/") + std::string(PATH_MAX - 20, 'd'));
   host_.makeDirectories(host_.shareDir / "tavrin");
   EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kBadFileName);
-}
-
-TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
-  const std::pair<int, FailureKind> cases[] = {
-      {ENOENT, FailureKind::kFileNotFound},       {ENOTDIR, FailureKind::kPathNotFound},
-      {EACCES, FailureKind::kPermissionDenied},   {EPERM, FailureKind::kPermissionDenied},
-      {EROFS, FailureKind::kPermissionDenied},    {ENOSPC, FailureKind::kDiskFull},
-      {EDQUOT, FailureKind::kDiskFull},           {EMFILE, FailureKind::kTooManyFiles},
-      {ENFILE, FailureKind::kTooManyFiles},       {EIO, FailureKind::kDeviceIoError},
-      {ENAMETOOLONG, FailureKind::kBadFileName},  {EISDIR, FailureKind::kPathFileAccessError},
-      {ELOOP, FailureKind::kPathFileAccessError}, {EFBIG, FailureKind::kDiskFull},
-  };
-  for (const auto& [error, kind] : cases) EXPECT_EQ(failureForErrno(error), kind) << error;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/run_failure.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -137,8 +137,8 @@ std::string StepLocation::text() const {
   return location;
 }
 
-FileError StepLocation::failure(FailureKind kind) const {
-  return FileError(kind, text(), std::string(path_));
+StepFailure StepLocation::failure(FailureKind kind) const {
+  return StepFailure(kind, text(), std::string(path_));
 }
 
 TextReader::TextReader(ReadStream& stream)

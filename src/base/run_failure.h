@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-// The three things a run throws: a failing step (FileError), a failure that no trap caught
+// The three things a run throws: a failing step (StepFailure), a failure that no trap caught
 // (UntrappedFailure), and the end of the run (RunEnded).
 namespace tavrin {
 
@@ -31,12 +31,16 @@ enum class FailureKind {
 // The message text of a failure kind, as the untrapped-failure report shows it.
 std::string_view failureMessage(FailureKind kind);
 
+// The failure kind for a host errno met while opening, reading, writing or closing a file:
+// ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
+FailureKind failureForErrno(int error);
+
 // A step failed. `location` names the step (and the file, where there is one) for the report on
 // the screen; `path` is the file's host path, as a user would type it, for the line on standard
 // error (empty when the step had no file).
-class FileError : public std::runtime_error {
+class StepFailure : public std::runtime_error {
  public:
-  FileError(FailureKind kind, std::string location, std::string path = {})
+  StepFailure(FailureKind kind, std::string location, std::string path = {})
       : std::runtime_error(std::string(failureMessage(kind))),
         kind_(kind),
         location_(std::move(location)),
@@ -55,7 +59,7 @@ class FileError : public std::runtime_error {
 // denied" ("dates/Jan.dat: ..." for "./dates/Jan.dat"), or the message alone when the failure
 // names no file.
 std::string failureReason(FailureKind kind, const std::string& path);
-inline std::string failureReason(const FileError& error) {
+inline std::string failureReason(const StepFailure& error) {
   return failureReason(error.kind(), error.path());
 }
 
@@ -65,7 +69,7 @@ inline std::string failureReason(const FileError& error) {
 class UntrappedFailure {
  public:
   // A failed step that no handler took.
-  explicit UntrappedFailure(const FileError& error)
+  explicit UntrappedFailure(const StepFailure& error)
       : isBreak_(false), kind_(error.kind()), location_(error.location()), path_(error.path()) {}
   // The run was broken off by Control-C.
   static UntrappedFailure brokenOff() { return UntrappedFailure(); }

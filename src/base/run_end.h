@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 
 namespace tavrin {
 
