@@ -12,10 +12,10 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// An open that found no file where the name's directory should be: the directory is missing.
-FailureKind openFailure(HostStatus status, FileMode mode) {
-  if (status == ENOENT && mode != FileMode::kReading) return FailureKind::kPathNotFound;
-  return failureForErrno(status);
+// An open for writing that found no file where the name's directory should be: the directory is
+// missing.
+FailureKind writeOpenFailure(HostStatus status) {
+  return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
 }
 
 }  // namespace
@@ -59,23 +59,10 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
     try {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
-        // The exact spelling is tried by opening it, and that open's outcome stands when the
-        // exact spelling is the answer; any other match is opened once found.
-        std::optional<std::string> tried;
-        HostStatus triedStatus = 0;
-        file->path = names_.pathForReading(name, [&](const std::string& exact) {
-          file->input.reset();
-          tried = exact;
-          triedStatus = host_.openForReading(exact, file->input);
-          return triedStatus;
-        });
-        if (tried == file->path) {
-          status = triedStatus;
-        } else {
-          file->input.reset();
-          status = host_.openForReading(file->path, file->input);
-        }
-        if (status == 0) file->reader.emplace(*file->input, std::span<char>(readBuffer_));
+        OpenedFile opened = names_.openForReading(name);
+        file->path = std::move(opened.path);
+        file->input = std::move(opened.stream);
+        file->reader.emplace(*file->input, std::span<char>(readBuffer_));
       } else if (mode == FileMode::kWriting) {
         file->path = names_.pathForWriting(name);
         status = host_.openForReplacing(file->path, file->output);
@@ -83,12 +70,14 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
         file->path = names_.pathForWriting(name);
         status = host_.openForAppending(file->path, lowerLayerCopy(name, file->path), file->output);
       }
-      if (status != 0) throw StepFailure(openFailure(status, mode), location, file->path);
+      if (status != 0) throw StepFailure(writeOpenFailure(status), location, file->path);
     } catch (const StepFailure& error) {
-      // FileNames names only the file, and finds no host path for one it cannot map; the report
-      // wants the step as well, and standard error the path the name stands for.
+      // FileNames names only the file, and gives a host path only with a file it found but could
+      // not open; the report wants the step as well, and standard error the path the name stands
+      // for.
       if (error.location() == location) throw;
-      throw StepFailure(error.kind(), location, names_.hostSpelling(name));
+      throw StepFailure(error.kind(), location,
+                        error.path().empty() ? names_.hostSpelling(name) : error.path());
     }
     open_ = std::move(file);
   });

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/ascii_text.h"
@@ -138,6 +140,14 @@ enum class Purpose {
   kCreate,  // missing directories are made; the file may be missing
 };
 
+// The file a walk opened by its exact spelling, the last one it tried: a status other than ENOENT
+// or ENOTDIR means the file is there.
+struct ExactOpen {
+  std::string path;
+  HostStatus status = 0;
+  std::unique_ptr<ReadStream> stream;
+};
+
 // The host and what the run has learned of it, which every look-up shares, and the name looked
 // up, which every failure names.
 struct Lookup {
@@ -145,11 +155,19 @@ struct Lookup {
   const std::string& name;
   std::vector<std::pair<std::string, DirectoryListing>>& listings;
   std::vector<std::string>& found;
-  // Looks a file (the last part) up by opening it; none: the host's look-up.
-  const FileNames::OpenExact* openExact = nullptr;
-  // A path that `openExact` has just found missing, so that the walk does not ask again.
+  // Where a file (the last part) is looked up by opening it; none: the host's look-up.
+  ExactOpen* open = nullptr;
+  // A path that an exact open has just found missing, so that the walk does not ask again.
   std::string knownMissing = {};
 };
+
+// Opens the file at an exact path for the reader, which is its look-up, and gives the status.
+HostStatus openExact(Lookup& lookup, const std::string& path) {
+  lookup.open->stream.reset();
+  lookup.open->path = path;
+  lookup.open->status = lookup.host.openForReading(path, lookup.open->stream);
+  return lookup.open->status;
+}
 
 // The listing the run keeps of `directory` for `part` (letter case aside); end() when it has none.
 auto knownListing(Lookup& lookup, std::string_view directory, std::string_view part) {
@@ -224,8 +242,8 @@ Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& 
   const bool listed = knownListing(lookup, directory, part) != lookup.listings.end();
   if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
-    const HostStatus exact = last && lookup.openExact != nullptr
-                                 ? (*lookup.openExact)(exactPath)
+    const HostStatus exact = last && lookup.open != nullptr
+                                 ? openExact(lookup, exactPath)
                                  : lookup.host.lookUpPath(exactPath, isDirectory);
     if (exact == 0) {
       rememberExists(lookup, exactPath);
@@ -321,7 +339,7 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
     appendPart(path, parts[i]);
   }
   if (path.size() > kMaxPathBytes || isKnownToExist(lookup, path)) return std::nullopt;
-  const HostStatus status = (*lookup.openExact)(path);
+  const HostStatus status = openExact(lookup, path);
   if (status == ENOENT) lookup.knownMissing = path;
   if (status == ENOENT || status == ENOTDIR) return std::nullopt;
   // Any other failure would meet the walk at the same file: the open's answer stands.
@@ -371,34 +389,22 @@ int nearness(FailureKind kind) {
   return kind == FailureKind::kFileNotFound ? 1 : 0;
 }
 
-}  // namespace
-
-FileNames::FileNames(Host& host) : host_(host) {
-  // Room for the directories mapping one name usually lists, so that their list does not grow
-  // step by step from nothing.
-  listings_.reserve(4);
-}
-
-std::string FileNames::pathForReading(const std::string& name) {
-  return pathForReading(name, OpenExact());
-}
-
-std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) {
+// The host path of an existing file to read, looked up for `lookup.name`; a walk that opens the
+// files it reads opens the lowest layer's whole exact path first.
+std::string findForReading(Lookup& lookup) {
+  const std::string& name = lookup.name;
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, name, listings_, found_};
-  // The files a run reads are opened by their exact spelling first, the open being the look-up.
-  if (openExact) lookup.openExact = &openExact;
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
+    return pathOrThrow(lookup, hostBase(lookup.host, parsed), parsed.parts, Purpose::kRead);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
   std::optional<FailureKind> nearest;
-  const std::vector<std::string> roots = readingRoots(host_);
+  const std::vector<std::string> roots = readingRoots(lookup.host);
   std::string path;
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    if (openExact && i + 1 == roots.size()) {
+    if (lookup.open != nullptr && i + 1 == roots.size()) {
       if (std::optional<std::string> opened = openInLowestLayer(lookup, roots[i], parsed.parts)) {
         return *opened;
       }
@@ -409,6 +415,36 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
     if (!nearest || nearness(*failure) > nearness(*nearest)) nearest = failure;
   }
   throw StepFailure(nearest.value_or(FailureKind::kPathNotFound), name);
+}
+
+}  // namespace
+
+FileNames::FileNames(Host& host) : host_(host) {
+  // Room for the directories mapping one name usually lists, so that their list does not grow
+  // step by step from nothing.
+  listings_.reserve(4);
+}
+
+std::string FileNames::pathForReading(const std::string& name) {
+  Lookup lookup{host_, name, listings_, found_};
+  return findForReading(lookup);
+}
+
+OpenedFile FileNames::openForReading(const std::string& name) {
+  ExactOpen open;
+  Lookup lookup{host_, name, listings_, found_};
+  lookup.open = &open;
+  OpenedFile file{findForReading(lookup), nullptr};
+  // The exact spelling's open stands when the walk found the file by it; a file that another
+  // spelling found, or that the run already knew, is opened now, for the first time.
+  HostStatus status = open.status;
+  if (open.path == file.path) {
+    file.stream = std::move(open.stream);
+  } else {
+    status = host_.openForReading(file.path, file.stream);
+  }
+  if (status != 0) throw StepFailure(failureForErrno(status), name, file.path);
+  return file;
 }
 
 std::string FileNames::pathForWriting(const std::string& name) {
