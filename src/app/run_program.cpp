@@ -68,8 +68,10 @@ RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   return {};
 }
 
-// Start-up, then the add mode or the daily run. A daily run returns at its normal end; every other
-// end is a throw.
+// Start-up, then the add mode or the daily run. Either returns at its normal end, and only a run
+// that ends early throws: a normal end has nothing to unwind past, ending by a return keeps the
+// exit status and the screen as a throw caught here would, and the first exception of a process
+// costs the C++ runtime a set-up of its own.
 void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
                  ErrorTrap& trap) {
   screen.setColors(kStartForeground, kStartBackground);
@@ -81,7 +83,10 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
       readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);
 
-  if (options.addMode) runAddMode(screen, files, options.dataDir);
+  if (options.addMode) {
+    runAddMode(screen, files, options.dataDir);
+    return;
+  }
 
   const CalendarTables& tables = kCalendarTables;
   const TodayDate today = readTodayDate(systemDate);

@@ -7,9 +7,10 @@
 
 namespace tavrin {
 
-// Ends the run: unwinds to the top of the run by throwing RunEnded. The top closes all files and
-// leaves the screen as it is; the process then exits with `exitStatus`, a failed run saying
-// `reason` on standard error.
+// Ends the run early, from wherever it is: unwinds to the top of the run by throwing RunEnded. The
+// top closes all files and leaves the screen as it is; the process then exits with `exitStatus`,
+// a failed run saying `reason` on standard error. A run that comes to its normal end returns to
+// the top instead.
 [[noreturn]] inline void endRun(int exitStatus = kNormalEndStatus, std::string reason = {}) {
   throw RunEnded{exitStatus, std::move(reason)};
 }

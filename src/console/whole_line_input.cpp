@@ -1,6 +1,6 @@
 #include <string>
 
-#include "base/run_failure.h"
+#include "base/run_end.h"
 #include "console/console_screen.h"
 
 namespace tavrin {
@@ -16,12 +16,12 @@ std::string ConsoleScreen::readWholeLine() {
     case WholeLine::kRead:
       break;
     case WholeLine::kTooLong:
-      throw RunEnded{kFailedEndStatus, "the input line is longer than " +
-                                           std::to_string(kLongestTypedLine) +
-                                           " characters; nothing was added"};
+      endRun(kFailedEndStatus, "the input line is longer than " +
+                                   std::to_string(kLongestTypedLine) +
+                                   " characters; nothing was added");
     case WholeLine::kUnreadable:
-      throw RunEnded{kFailedEndStatus,
-                     "the input line could not be read (" + line + "); nothing was added"};
+      endRun(kFailedEndStatus,
+             "the input line could not be read (" + line + "); nothing was added");
   }
   // The line stands on the screen where it would have been typed, through the character
   // procedure so that it wraps and scrolls like typing.

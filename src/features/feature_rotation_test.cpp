@@ -169,6 +169,20 @@ TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   EXPECT_FALSE(run.stateExists());
 }
 
+// A missing state file is the rotation's own to make, with the daily page's handler armed.
+TEST(RotationTest, AMissingStateFileIsNotTakenByTheDailyPagesHandler) {
+  RotationRun run;
+  bool blamed = false;
+  run.trap.armErrorTrap([&blamed](const StepFailure&) {
+    blamed = true;
+    endRun();
+  });
+  ASSERT_TRUE(run.run());
+  EXPECT_FALSE(blamed);
+  EXPECT_EQ(run.listShown(), 1);
+  EXPECT_EQ(run.state(), " 2 \r\n");
+}
+
 TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {
   RotationRun run;
   // The recovery's creation and the final write both refused, as in a read-only directory.

@@ -162,4 +162,11 @@ void DataFile::closeDataFile() { closeSlot("closeDataFile"); }
 
 void DataFile::closeAllFiles() { closeSlot("closeAllFiles"); }
 
+void DataFile::closeAllFilesQuietly() {
+  try {
+    trap_.runWithoutTrap([&] { closeAllFiles(); });
+  } catch (const StepFailure&) {
+  }
+}
+
 }  // namespace tavrin

@@ -66,6 +66,10 @@ class DataFile {
   void closeDataFile();
   // The same for every open file.
   void closeAllFiles();
+  // The same for every open file, for the steps after a failure: a close that fails in turn is
+  // passed over, for it has nothing left to save (a replaced file keeps its old content) and the
+  // slot is free all the same; no handler sees it.
+  void closeAllFilesQuietly();
   // Whether a file is open.
   bool isOpen() const;
   // The host the files live on; the closing steps after a failure pause and drop the type-ahead

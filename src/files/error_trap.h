@@ -27,25 +27,52 @@ class ErrorTrap {
 
   // Runs one step under the trap and gives its result. On a StepFailure the handler runs; when it
   // returns, the step runs again from its beginning. A StepFailure with no handler armed, while the
-  // handler runs, or thrown by the handler itself becomes an UntrappedFailure.
+  // handler runs, or thrown by the handler itself becomes an UntrappedFailure. Inside
+  // runWithoutTrap a StepFailure leaves unchanged.
   template <typename Step>
   auto run(Step&& step) -> decltype(step()) {
     for (;;) {
       try {
         return step();
       } catch (const StepFailure& error) {
+        if (standingAside_) throw;
         if (!handler_ || running_) throw UntrappedFailure(error);
         runHandler(error);
       }
     }
   }
 
+  // Runs one step whose failure its caller recovers from itself, and gives its result: a
+  // StepFailure in it, the file steps it runs included, leaves unchanged for the caller to catch,
+  // and no handler sees it. The armed handler stays armed and takes the failures of later steps.
+  template <typename Step>
+  auto runWithoutTrap(Step&& step) -> decltype(step()) {
+    FlagSet aside(standingAside_);
+    return step();
+  }
+
  private:
+  // Sets a flag for as long as the handler or a step runs, however it leaves, and puts back what
+  // it was: a caller that goes on after an untrapped failure must not find the trap still busy.
+  class FlagSet {
+   public:
+    explicit FlagSet(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~FlagSet() { flag_ = before_; }
+    FlagSet(const FlagSet&) = delete;
+    FlagSet& operator=(const FlagSet&) = delete;
+
+   private:
+    bool& flag_;
+    bool before_;
+  };
+
   // Runs the handler for a failed step; returns when the step is to run again.
   void runHandler(const StepFailure& error);
 
   Handler handler_;
   bool running_ = false;
+  // True while a step runs under runWithoutTrap.
+  bool standingAside_ = false;
 };
 
 }  // namespace tavrin

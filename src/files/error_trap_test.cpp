@@ -134,5 +134,30 @@ TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) 
   EXPECT_TRUE(files.isOpen()) << "the file opened before the failure stays open";
 }
 
+// A step whose caller recovers from its failure gets the failures of its file steps as they
+// are; the handler armed before sees none of them, and takes the next failure of an ordinary step.
+TEST_F(TrapWithFilesTest, WithoutTheTrapTheCallerGetsTheFailureAndTheHandlerTheNextOne) {
+  int handled = 0;
+  trap.armErrorTrap([&](const StepFailure&) {
+    ++handled;
+    host.writeFile("cwd/tt.log", "7");
+  });
+  try {
+    trap.runWithoutTrap([&] {
+      files.openDataFile("tt.log", FileMode::kReading);
+      FAIL() << "opened a missing file";
+    });
+    FAIL() << "no failure";
+  } catch (const StepFailure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kFileNotFound);
+    EXPECT_EQ(failure.location(), "openDataFile tt.log");
+  }
+  EXPECT_EQ(handled, 0);
+  EXPECT_FALSE(files.isOpen());
+  files.openDataFile("tt.log", FileMode::kReading);
+  EXPECT_EQ(files.readTextItem(), "7");
+  EXPECT_EQ(handled, 1);
+}
+
 }  // namespace
 }  // namespace tavrin
