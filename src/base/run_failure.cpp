@@ -75,4 +75,8 @@ FailureKind failureForErrno(int error) {
   }
 }
 
+FailureKind failureForErrnoCreating(int error) {
+  return error == ENOENT ? FailureKind::kPathNotFound : failureForErrno(error);
+}
+
 }  // namespace tavrin

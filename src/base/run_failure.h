@@ -34,6 +34,9 @@ std::string_view failureMessage(FailureKind kind);
 // The failure kind for a host errno met while opening, reading, writing or closing a file:
 // ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
 FailureKind failureForErrno(int error);
+// The same for an errno met while creating a file or a directory, where ENOENT says that a
+// directory on the way is missing: "Path not found".
+FailureKind failureForErrnoCreating(int error);
 
 // A step failed. `location` names the step (and the file, where there is one) for the report on
 // the screen; `path` is the file's host path, as a user would type it, for the line on standard

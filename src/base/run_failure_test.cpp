@@ -21,5 +21,12 @@ TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
   for (const auto& [error, kind] : cases) EXPECT_EQ(failureForErrno(error), kind) << error;
 }
 
+TEST(FailureForErrnoTest, CreatingReadsAMissingEntryAsAMissingDirectory) {
+  EXPECT_EQ(failureForErrnoCreating(ENOENT), FailureKind::kPathNotFound);
+  for (int error : {ENOTDIR, EACCES, ENOSPC, EIO, EISDIR}) {
+    EXPECT_EQ(failureForErrnoCreating(error), failureForErrno(error)) << error;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

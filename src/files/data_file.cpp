@@ -1,6 +1,5 @@
 #include "files/data_file.h"
 
-#include <cerrno>
 #include <optional>
 #include <span>
 
@@ -11,12 +10,6 @@ namespace tavrin {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-// An open for writing that found no file where the name's directory should be: the directory is
-// missing.
-FailureKind writeOpenFailure(HostStatus status) {
-  return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
         file->path = names_.pathForWriting(name);
         status = host_.openForAppending(file->path, lowerLayerCopy(name, file->path), file->output);
       }
-      if (status != 0) throw StepFailure(writeOpenFailure(status), location, file->path);
+      if (status != 0) throw StepFailure(failureForErrnoCreating(status), location, file->path);
     } catch (const StepFailure& error) {
       // FileNames names only the file, and gives a host path only with a file it found but could
       // not open; the report wants the step as well, and standard error the path the name stands

@@ -266,11 +266,6 @@ Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& 
   return {best};
 }
 
-// The failure of a directory that could not be made: ENOENT means a directory above it is gone.
-FailureKind directoryNotMade(HostStatus status) {
-  return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
-}
-
 // Builds in `path` the host path of a name's parts below `base`, for `purpose`; a caller that
 // tries several bases hands the same buffer to each walk. Gives the failure that stopped the walk,
 // none when `path` is the answer: "Bad file name" for a path the host cannot hold, "Path not
@@ -309,7 +304,7 @@ std::optional<FailureKind> walkParts(Lookup& lookup, const std::string& base,
     }
     if (purpose != Purpose::kCreate) return FailureKind::kPathNotFound;
     if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
-      return directoryNotMade(status);
+      return failureForErrnoCreating(status);
     }
   }
   return std::nullopt;
@@ -367,7 +362,7 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
       if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
-        throw StepFailure(directoryNotMade(status), lookup.name);
+        throw StepFailure(failureForErrnoCreating(status), lookup.name);
       }
     }
     if (slash == std::string::npos) return;
