@@ -6,7 +6,8 @@
 #include <utility>
 
 // The three things a run throws: a failing step (StepFailure), a failure that no trap caught
-// (UntrappedFailure), and the end of the run (RunEnded).
+// (UntrappedFailure), and the early end of the run (RunEnded); and the failure kinds that host
+// errors map onto.
 namespace tavrin {
 
 // The kinds of failure a step can meet; each has its fixed message text.
@@ -101,10 +102,11 @@ class UntrappedFailure {
 inline constexpr int kNormalEndStatus = 0;
 inline constexpr int kFailedEndStatus = 1;
 
-// The run is over: unwinds to the top of the run, where open files are closed and the terminal is
-// given back. Deliberately not a std::exception, so that no generic handler swallows it.
-// `reason` says on standard error what ended a failed run (a refused line, a missing file); a
-// normal end leaves it empty.
+// The run is over before its last step: unwinds to the top of the run, where open files are
+// closed and the terminal is given back (a run that reaches its normal end returns there).
+// Deliberately not a std::exception, so that no generic handler swallows it. `reason` says on
+// standard error what ended a failed run (a refused line, a missing file); a normal end leaves it
+// empty.
 struct RunEnded {
   int exitStatus = kNormalEndStatus;
   std::string reason;
