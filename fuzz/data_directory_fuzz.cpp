@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 #include "fuzz_support.h"
 #include "host/fake_host.h"
 
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const std::string path = names.pathForReading(name);
       check(isInALayer(folded(path), environment, true));
-    } catch (const tavrin::FileError& error) {
+    } catch (const tavrin::StepFailure& error) {
       check(error.kind() == tavrin::FailureKind::kFileNotFound ||
             error.kind() == tavrin::FailureKind::kPathNotFound ||
             error.kind() == tavrin::FailureKind::kBadFileName);
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const std::string path = names.pathForWriting(name);
       check(!environment.dataHome.empty() && isBelow(folded(path), environment.layers.back()));
-    } catch (const tavrin::FileError& error) {
+    } catch (const tavrin::StepFailure& error) {
       check(error.kind() == tavrin::FailureKind::kPathNotFound ||
             error.kind() == tavrin::FailureKind::kBadFileName ||
             error.kind() == tavrin::FailureKind::kPermissionDenied ||

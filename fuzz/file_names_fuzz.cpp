@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 #include "fuzz_support.h"
 #include "host/fake_host.h"
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavrin::FileNames names(host);
   try {
     checkPath(names.pathForReading(name));
-  } catch (const tavrin::FileError& error) {
+  } catch (const tavrin::StepFailure& error) {
     check(isNameFailure(error.kind()));
     check(error.location() == name);
   }
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name.size() >= 2 && name[1] == ':') {
       check(path.rfind((host.root() / "home/.local/share/").string(), 0) == 0);
     }
-  } catch (const tavrin::FileError& error) {
+  } catch (const tavrin::StepFailure& error) {
     check(error.kind() != tavrin::FailureKind::kFileNotFound);
     check(isNameFailure(error.kind()) || error.kind() == tavrin::FailureKind::kPermissionDenied);
   }

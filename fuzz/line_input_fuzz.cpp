@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
 #include "console/palette.h"
-#include "files/run_failure.h"
 #include "fuzz_support.h"
 #include "host/fake_host.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/number_text.h"
+#include "base/number_text.h"
 #include "fuzz_support.h"
 
 namespace {

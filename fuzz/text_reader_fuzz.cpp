@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "files/text_reader.h"
 #include "fuzz_support.h"
 #include "host/fake_host.h"
@@ -50,7 +50,7 @@ std::vector<std::string> readAll(const std::string& file, std::size_t chunk, std
         check(item.find('\x1a') == std::string::npos);
         results.push_back(item);
       }
-    } catch (const tavrin::FileError& error) {
+    } catch (const tavrin::StepFailure& error) {
       check(error.kind() == tavrin::FailureKind::kInputPastEndOfFile);
       check(reader.atEnd("fuzz"));
       results.push_back("#past");

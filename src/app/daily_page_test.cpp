@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_program.h"
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

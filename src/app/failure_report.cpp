@@ -29,12 +29,8 @@ void reportUntrappedFailure(ConsoleScreen& screen, DataFile& files,
 }
 
 void closeAfterFailure(ConsoleScreen& screen, DataFile& files) {
-  try {
-    files.closeAllFiles();
-  } catch (const UntrappedFailure&) {
-    // The slot is closed all the same, and the run is already on its way out with a report.
-  } catch (const FileError&) {
-  }
+  // The run is already on its way out with a report.
+  files.closeAllFilesQuietly();
   screen.endLine();
   screen.writeText("Hit any key to return to system");
   screen.present();

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
 #include "files/data_file.h"
-#include "files/run_failure.h"
 
 namespace tavrin {
 

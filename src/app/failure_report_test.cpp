@@ -23,9 +23,9 @@ TEST_F(FailureReportTest, TheReportShowsTheMessageAndWhereThenWaitsForOneFreshKe
   host.keys = {
       Key::character('a'),
       Key::character('b')};  // typed before the report: discarded, never taken as its answer
-  reportUntrappedFailure(
-      screen, files,
-      UntrappedFailure(FileError(FailureKind::kPathNotFound, "openDataFile c:\\x\\personal.dat")));
+  reportUntrappedFailure(screen, files,
+                         UntrappedFailure(StepFailure(FailureKind::kPathNotFound,
+                                                      "openDataFile c:\\x\\personal.dat")));
 
   EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
@@ -73,7 +73,7 @@ Hit any key to return to system
 TEST_F(FailureReportTest, ControlBytesOfARefusedNameAreShownNotActedOn) {
   reportUntrappedFailure(
       screen, files,
-      UntrappedFailure(FileError(FailureKind::kBadFileName, "openDataFile a\x0c\rb")));
+      UntrappedFailure(StepFailure(FailureKind::kBadFileName, "openDataFile a\x0c\rb")));
   EXPECT_TRUE(screenMatches(screen.image(), R"(
 Some text
 Bad file name in openDataFile a??b

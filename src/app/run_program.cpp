@@ -5,6 +5,7 @@
 
 #include "app/failure_report.h"
 #include "app/run_options.h"
+#include "base/run_failure.h"
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
@@ -16,7 +17,6 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {
@@ -35,7 +35,7 @@ void reportFailure(ConsoleScreen& screen, DataFile& files, const UntrappedFailur
       reportUntrappedFailure(screen, files, failure);
     }
   } catch (const UntrappedFailure&) {
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
   } catch (const RunEnded&) {
   }
 }
@@ -48,7 +48,7 @@ RunOutcome failedWith(std::string reason) {
   return {kFailedEndStatus, reason.empty() ? kUnexplainedFailure : std::move(reason)};
 }
 
-// Runs a stretch of the run, takes every way it can end and gives how it ended. A FileError that
+// Runs a stretch of the run, takes every way it can end and gives how it ended. A StepFailure that
 // no trap saw (a step run outside any trap) is untrapped like one that the trap passed on.
 template <typename Stretch>
 RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
@@ -60,7 +60,7 @@ RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   } catch (const UntrappedFailure& failure) {
     reportFailure(screen, files, failure);
     return failedWith(failure.reason());
-  } catch (const FileError& error) {
+  } catch (const StepFailure& error) {
     const UntrappedFailure failure(error);
     reportFailure(screen, files, failure);
     return failedWith(failure.reason());
@@ -68,8 +68,10 @@ RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
   return {};
 }
 
-// Start-up, then the add mode or the daily run. A daily run returns at its normal end; every other
-// end is a throw.
+// Start-up, then the add mode or the daily run. Either returns at its normal end, and only a run
+// that ends early throws: a normal end has nothing to unwind past, ending by a return keeps the
+// exit status and the screen as a throw caught here would, and the first exception of a process
+// costs the C++ runtime a set-up of its own.
 void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
                  ErrorTrap& trap) {
   screen.setColors(kStartForeground, kStartBackground);
@@ -81,7 +83,10 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
       readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);
 
-  if (options.addMode) runAddMode(screen, files, options.dataDir);
+  if (options.addMode) {
+    runAddMode(screen, files, options.dataDir);
+    return;
+  }
 
   const CalendarTables& tables = kCalendarTables;
   const TodayDate today = readTodayDate(systemDate);

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/run_failure.h"
 #include "features/random_generator.h"
-#include "files/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"

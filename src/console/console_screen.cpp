@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "files/number_text.h"
-#include "files/run_failure.h"
+#include "base/number_text.h"
+#include "base/run_failure.h"
 
 namespace tavrin {
 namespace {
@@ -30,7 +30,7 @@ ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
 
 void ConsoleScreen::setColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    throw FileError(FailureKind::kIllegalFunctionCall, "setColors");
+    throw StepFailure(FailureKind::kIllegalFunctionCall, "setColors");
   }
   // There is no blinking: 16 to 31 show as 0 to 15, and only 8 backgrounds exist.
   foreground_ = foreground % 16;
@@ -46,7 +46,7 @@ void ConsoleScreen::clearScreen() {
 
 void ConsoleScreen::moveCursor(int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
-    throw FileError(FailureKind::kIllegalFunctionCall, "moveCursor");
+    throw StepFailure(FailureKind::kIllegalFunctionCall, "moveCursor");
   }
   image_.cursorRow = row;
   image_.cursorColumn = column;

@@ -19,12 +19,12 @@ class ConsoleScreen {
   explicit ConsoleScreen(Host& host);
 
   // Sets the current colours; nothing on the screen changes. A foreground above 31 or a
-  // background above 15 throws FileError(kIllegalFunctionCall); 16 to 31 take the colour of
+  // background above 15 throws StepFailure(kIllegalFunctionCall); 16 to 31 take the colour of
   // 0 to 15 (there is no blinking) and 8 to 15 as a background act as 0 to 7.
   void setColors(int foreground, int background);
   // Blanks all 25 rows in the current colours; the cursor goes to row 1, column 1.
   void clearScreen();
-  // Moves the cursor; row 1 to 25 and column 1 to 80, otherwise FileError(kIllegalFunctionCall).
+  // Moves the cursor; row 1 to 25 and column 1 to 80, otherwise StepFailure(kIllegalFunctionCall).
   void moveCursor(int row, int column);
   // Writes one text item by the item rule (a line end first when it does not fit the rest of a
   // row that is not at column 1), then the ending. The control codes 7, 9 to 13 and 28 to 31

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "host/fake_host.h"
 #include "tests/support/console_test_fixture.h"
 #include "tests/support/screen_match.h"
@@ -41,7 +41,7 @@ TEST_F(ConsoleScreenTest, SetColorsOutOfRangeIsAnIllegalFunctionCall) {
     try {
       screen.setColors(foreground, background);
       ADD_FAILURE() << foreground << " on " << background << " was accepted";
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       EXPECT_EQ(error.kind(), FailureKind::kIllegalFunctionCall);
     }
     EXPECT_EQ(screen.foreground(), 14);
@@ -77,7 +77,7 @@ TEST_F(ConsoleScreenTest, MoveCursorAcceptsOnlyTheGrid) {
     try {
       screen.moveCursor(row, column);
       ADD_FAILURE() << row << "," << column << " was accepted";
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       EXPECT_EQ(error.kind(), FailureKind::kIllegalFunctionCall);
     }
     expectCursor(1, 1);

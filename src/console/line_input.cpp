@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
-#include "files/run_failure.h"
 
 namespace tavrin {
 namespace {

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "base/run_end.h"
 #include "console/console_screen.h"
-#include "files/run_failure.h"
 
 namespace tavrin {
 
@@ -16,12 +16,12 @@ std::string ConsoleScreen::readWholeLine() {
     case WholeLine::kRead:
       break;
     case WholeLine::kTooLong:
-      throw RunEnded{kFailedEndStatus, "the input line is longer than " +
-                                           std::to_string(kLongestTypedLine) +
-                                           " characters; nothing was added"};
+      endRun(kFailedEndStatus, "the input line is longer than " +
+                                   std::to_string(kLongestTypedLine) +
+                                   " characters; nothing was added");
     case WholeLine::kUnreadable:
-      throw RunEnded{kFailedEndStatus,
-                     "the input line could not be read (" + line + "); nothing was added"};
+      endRun(kFailedEndStatus,
+             "the input line could not be read (" + line + "); nothing was added");
   }
   // The line stands on the screen where it would have been typed, through the character
   // procedure so that it wraps and scrolls like typing.

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_end.h"
 #include "daily/day_line.h"
 #include "daily/personal_heading.h"
 #include "files/personal_file.h"
-#include "files/run_end.h"
 
 namespace tavrin {
 namespace {
@@ -50,7 +50,7 @@ std::string monthFileName(const CalendarTables& tables, const TodayDate& today,
 }
 
 void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName,
-                           const FileError& error) {
+                           const StepFailure& error) {
   // Three items, so that a name too long for the rest of the row starts a row of its own.
   screen.writeText("Data file: ");
   screen.writeText(dataFileName);
@@ -64,7 +64,7 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
   DataFile& files = listing.files;
   ErrorTrap& trap = listing.trap;
   // The handler keeps its own copy of the name: the trap stays armed after this step is over.
-  trap.armErrorTrap([&screen, fileName](const FileError& error) {
+  trap.armErrorTrap([&screen, fileName](const StepFailure& error) {
     reportMissingDataFile(screen, fileName, error);
   });
 

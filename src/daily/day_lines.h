@@ -53,6 +53,6 @@ void runDayPass(DayListing& listing, const std::string& fileName, DayFileKind ki
 // shared pause, then the end of the run, whose reason is the failure that `error` met. Never
 // returns.
 [[noreturn]] void reportMissingDataFile(ConsoleScreen& screen, const std::string& dataFileName,
-                                        const FileError& error);
+                                        const StepFailure& error);
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_failure.h"
 #include "calendar/calendar_tables.h"
 #include "calendar/today_date.h"
 #include "console/console_screen.h"
@@ -16,7 +17,6 @@
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 #include "host/text_transcript.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/null_host.h"

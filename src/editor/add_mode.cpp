@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "files/personal_file.h"
-#include "files/run_end.h"
 
 namespace tavrin {
 namespace {
@@ -43,7 +42,7 @@ void runAddMode(ConsoleScreen& screen, DataFile& files, const std::string& dataD
 
   const std::string typed = screen.readLine();
   screen.endLine();
-  if (typed.empty()) endRun();
+  if (typed.empty()) return;
 
   files.openDataFile(personalFileName(dataDir), FileMode::kAppending);
   files.writeTextLine(typed);
@@ -51,7 +50,6 @@ void runAddMode(ConsoleScreen& screen, DataFile& files, const std::string& dataD
 
   screen.endLine();
   screen.writeText(kAddedMessage, ConsoleScreen::Ending::kLineEnd);
-  endRun();
 }
 
 }  // namespace tavrin

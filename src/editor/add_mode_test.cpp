@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/run_failure.h"
 #include "console/console_screen.h"
 #include "files/data_file.h"
 #include "files/error_trap.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/screen_match.h"
 #include "tests/support/typed_keys.h"
@@ -103,16 +103,14 @@ class AddModeTest : public testing::FakeRunTest {
   }
   void press(const Key& key) { host.keys.push_back(key); }
 
-  // Runs the add mode to its end; gives the untrapped failure it stopped with, if any.
+  // Runs the add mode to its end; gives the untrapped failure it stopped with, if any. Its normal
+  // end is its return: a RunEnded leaves the test as a failure.
   std::optional<UntrappedFailure> run(const std::string& dataDir = kDefaultDir) {
     try {
       runAddMode(screen, files, dataDir);
-    } catch (const RunEnded&) {
-      return std::nullopt;
     } catch (const UntrappedFailure& failure) {
       return failure;
     }
-    ADD_FAILURE() << "the add mode returned";
     return std::nullopt;
   }
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
+#include "base/number_text.h"
 #include "console/palette.h"
 #include "features/feature_catalogue.h"
-#include "files/number_text.h"
 
 namespace tavrin {
 namespace {
@@ -23,25 +23,19 @@ constexpr int kListBackground = palette::kBlue;
 constexpr int kEndForeground = palette::kLightGrey;
 constexpr int kEndBackground = palette::kBlack;
 
-// Closes whatever a failed step left open. A close that fails in turn has nothing left to save:
-// writing replaces the old file only when it succeeds.
-void closeAfterFailedStep(DataFile& files) {
-  try {
-    files.closeAllFiles();
-  } catch (const UntrappedFailure&) {
-  }
-}
-
 // Writes the state file afresh as one number line holding `index`. False when it cannot be
-// written; nothing open is left behind either way.
-bool writeStateLine(DataFile& files, int index) {
+// written; nothing open is left behind either way. A failure is taken here, out of the trap's
+// way: the handler armed before may be the daily page's, which would blame the personal file.
+bool writeStateLine(DataFile& files, ErrorTrap& trap, int index) {
   try {
-    files.openDataFile(kRotationFileName, FileMode::kWriting);
-    files.writeNumberLine(static_cast<float>(index));
-    files.closeDataFile();
+    trap.runWithoutTrap([&] {
+      files.openDataFile(kRotationFileName, FileMode::kWriting);
+      files.writeNumberLine(static_cast<float>(index));
+      files.closeDataFile();
+    });
     return true;
-  } catch (const UntrappedFailure&) {
-    closeAfterFailedStep(files);
+  } catch (const StepFailure&) {
+    files.closeAllFilesQuietly();
     return false;
   }
 }
@@ -54,16 +48,19 @@ bool isMissing(FailureKind kind) {
 }  // namespace
 
 std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap) {
-  // No handler: every failure comes back here, and none may reach the daily page's handler.
-  trap.armErrorTrap(nullptr);
   for (bool created = false;; created = true) {
     try {
-      files.openDataFile(kRotationFileName, FileMode::kReading);
-      std::string choiceText = files.readTextItem(kLongestChoiceText);
-      files.closeDataFile();
-      return choiceText;
-    } catch (const UntrappedFailure& failure) {
-      closeAfterFailedStep(files);
+      return trap.runWithoutTrap([&] {
+        files.openDataFile(kRotationFileName, FileMode::kReading);
+        std::string choiceText = files.readTextItem(kLongestChoiceText);
+        files.closeDataFile();
+        return choiceText;
+      });
+    } catch (const StepFailure& failure) {
+      // A missing state file is what the first run in a directory meets, and no fault: the
+      // recovery below makes it. So every failure of this step is taken here, and none reaches
+      // the handler armed before (the daily page's, which would blame the personal file).
+      files.closeAllFilesQuietly();
       // Only a file that is not there is made, and only once: one that is there holds the
       // rotation's place even when a fault keeps it from being read now, so it is left for a
       // later run. An empty file has no place to keep.
@@ -76,7 +73,7 @@ std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap) {
     // A missing state file is made as the recovery leaves it, holding 1. One that cannot be made
     // only costs the rotation its place: go on as though it held 1 rather than stopping the run
     // with a failure report.
-    if (!writeStateLine(files, kReplacementIndex)) return std::to_string(kReplacementIndex);
+    if (!writeStateLine(files, trap, kReplacementIndex)) return std::to_string(kReplacementIndex);
   }
 }
 
@@ -99,10 +96,8 @@ int nextFeatureIndex(int featureIndex) {
 }
 
 bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor) {
-  // No handler: the one armed before may be the daily page's, which would blame the personal
-  // file. A failure comes back here as untrapped, and the run still ends normally.
-  trap.armErrorTrap(nullptr);
-  return writeStateLine(files, successor);
+  // A failure comes back here, and the run still ends normally.
+  return writeStateLine(files, trap, successor);
 }
 
 void runFeatureRotation(ConsoleScreen& screen, DataFile& files, ErrorTrap& trap,

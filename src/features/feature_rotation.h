@@ -21,13 +21,13 @@ inline constexpr char kRandomChoice[] = "RR";
 inline constexpr std::size_t kLongestChoiceText = 255;
 
 // The choice text stored in the rotation state file: its first item, at most kLongestChoiceText
-// bytes of it. A file that does not exist is created holding 1 and read again, once. Leaves
-// `trap` with no handler armed, so that no failure here reaches an earlier step's. A file that is
-// there but yields no item (an empty one), or a missing one that cannot be created or then read,
-// gives "1": the run goes on as though the file held 1. A file that is there but cannot be opened
-// or read (EACCES, EIO) is left as it is and gives nullopt: the run goes on as though it held 1 and
-// must not replace it, so the rotation keeps its place for when the fault is gone. Never ends the
-// run and never leaves the file open.
+// bytes of it. A file that does not exist is created holding 1 and read again, once. Every
+// failure is taken here: none reaches the handler armed in `trap`, which stays armed. A file that
+// is there but yields no item (an empty one), or a missing one that cannot be created or then
+// read, gives "1": the run goes on as though the file held 1. A file that is there but cannot be
+// opened or read (EACCES, EIO) is left as it is and gives nullopt: the run goes on as though it
+// held 1 and must not replace it, so the rotation keeps its place for when the fault is gone.
+// Never ends the run and never leaves the file open.
 std::optional<std::string> readRotationState(DataFile& files, ErrorTrap& trap);
 
 // The list for a choice text, 0 to 16 (0: no list): the integer part, rounded down, of the text's
@@ -40,8 +40,8 @@ int nextFeatureIndex(int featureIndex);
 
 // Replaces the rotation state file with one number line holding `successor`. Returns false when
 // the file cannot be created or written; the old file is then left whole and nothing is shown.
-// Leaves `trap` with no handler armed, so that a failure here never reaches the handler of an
-// earlier step (the daily page's would blame the personal file).
+// A failure here never reaches the handler armed in `trap` by an earlier step (the daily page's
+// would blame the personal file); that handler stays armed.
 bool writeRotationState(DataFile& files, ErrorTrap& trap, int successor);
 
 // The closing step of a normal run: colours 14 on 1 and a cleared screen; the list chosen from

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_end.h"
 #include "features/feature_catalogue.h"
-#include "files/run_end.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/feature_shown.h"
 #include "tests/support/screen_match.h"
@@ -158,7 +158,7 @@ TEST(RotationTest, TheStateIsNeverWrittenThroughAnotherUsersLink) {
 TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   RotationRun run;
   bool blamed = false;
-  run.trap.armErrorTrap([&blamed](const FileError&) {
+  run.trap.armErrorTrap([&blamed](const StepFailure&) {
     blamed = true;
     endRun();
   });
@@ -167,6 +167,20 @@ TEST(RotationTest, WriteFailureIsNotTakenByTheDailyPagesHandler) {
   EXPECT_FALSE(blamed);
   EXPECT_EQ(run.listShown(), 3);
   EXPECT_FALSE(run.stateExists());
+}
+
+// A missing state file is the rotation's own to make, with the daily page's handler armed.
+TEST(RotationTest, AMissingStateFileIsNotTakenByTheDailyPagesHandler) {
+  RotationRun run;
+  bool blamed = false;
+  run.trap.armErrorTrap([&blamed](const StepFailure&) {
+    blamed = true;
+    endRun();
+  });
+  ASSERT_TRUE(run.run());
+  EXPECT_FALSE(blamed);
+  EXPECT_EQ(run.listShown(), 1);
+  EXPECT_EQ(run.state(), " 2 \r\n");
 }
 
 TEST(RotationTest, MissingFileInAnUnwritableDirectoryStillShowsListOne) {

@@ -1,10 +1,9 @@
 #include "files/data_file.h"
 
-#include <cerrno>
 #include <optional>
 #include <span>
 
-#include "files/number_text.h"
+#include "base/number_text.h"
 #include "files/text_reader.h"
 
 namespace tavrin {
@@ -12,19 +11,13 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// An open that found no file where the name's directory should be: the directory is missing.
-FailureKind openFailure(HostStatus status, FileMode mode) {
-  if (status == ENOENT && mode != FileMode::kReading) return FailureKind::kPathNotFound;
-  return failureForErrno(status);
-}
-
 }  // namespace
 
 std::string DataFile::lowerLayerCopy(const std::string& name, const std::string& path) {
   try {
     const std::string found = names_.pathForReading(name);
     return found == path ? std::string() : found;
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
     return {};
   }
 }
@@ -52,30 +45,17 @@ bool DataFile::isOpen() const { return open_ != nullptr; }
 void DataFile::openDataFile(const std::string& name, FileMode mode) {
   trap_.run([&] {
     const std::string location = StepLocation("openDataFile", name).text();
-    if (open_) throw FileError(FailureKind::kFileAlreadyOpen, location);
+    if (open_) throw StepFailure(FailureKind::kFileAlreadyOpen, location);
     auto file = std::make_unique<Open>();
     file->name = name;
     file->mode = mode;
     try {
       HostStatus status = 0;
       if (mode == FileMode::kReading) {
-        // The exact spelling is tried by opening it, and that open's outcome stands when the
-        // exact spelling is the answer; any other match is opened once found.
-        std::optional<std::string> tried;
-        HostStatus triedStatus = 0;
-        file->path = names_.pathForReading(name, [&](const std::string& exact) {
-          file->input.reset();
-          tried = exact;
-          triedStatus = host_.openForReading(exact, file->input);
-          return triedStatus;
-        });
-        if (tried == file->path) {
-          status = triedStatus;
-        } else {
-          file->input.reset();
-          status = host_.openForReading(file->path, file->input);
-        }
-        if (status == 0) file->reader.emplace(*file->input, std::span<char>(readBuffer_));
+        OpenedFile opened = names_.openForReading(name);
+        file->path = std::move(opened.path);
+        file->input = std::move(opened.stream);
+        file->reader.emplace(*file->input, std::span<char>(readBuffer_));
       } else if (mode == FileMode::kWriting) {
         file->path = names_.pathForWriting(name);
         status = host_.openForReplacing(file->path, file->output);
@@ -83,12 +63,14 @@ void DataFile::openDataFile(const std::string& name, FileMode mode) {
         file->path = names_.pathForWriting(name);
         status = host_.openForAppending(file->path, lowerLayerCopy(name, file->path), file->output);
       }
-      if (status != 0) throw FileError(openFailure(status, mode), location, file->path);
-    } catch (const FileError& error) {
-      // FileNames names only the file, and finds no host path for one it cannot map; the report
-      // wants the step as well, and standard error the path the name stands for.
+      if (status != 0) throw StepFailure(failureForErrnoCreating(status), location, file->path);
+    } catch (const StepFailure& error) {
+      // FileNames names only the file, and gives a host path only with a file it found but could
+      // not open; the report wants the step as well, and standard error the path the name stands
+      // for.
       if (error.location() == location) throw;
-      throw FileError(error.kind(), location, names_.hostSpelling(name));
+      throw StepFailure(error.kind(), location,
+                        error.path().empty() ? names_.hostSpelling(name) : error.path());
     }
     open_ = std::move(file);
   });
@@ -172,5 +154,12 @@ void DataFile::closeSlot(const char* step) {
 void DataFile::closeDataFile() { closeSlot("closeDataFile"); }
 
 void DataFile::closeAllFiles() { closeSlot("closeAllFiles"); }
+
+void DataFile::closeAllFilesQuietly() {
+  try {
+    trap_.runWithoutTrap([&] { closeAllFiles(); });
+  } catch (const StepFailure&) {
+  }
+}
 
 }  // namespace tavrin

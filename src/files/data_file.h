@@ -19,7 +19,7 @@ enum class FileMode { kReading, kWriting, kAppending };
 
 // The program's one data-file slot: at most one file open at a time, read line by line or item by
 // item, or written line by line. Every operation is one step under the error trap: a failure
-// throws FileError into trap.run(), so an armed handler sees it; its location names the step and
+// throws StepFailure into trap.run(), so an armed handler sees it; its location names the step and
 // the file ("openDataFile c:\tavrin\Jan.dat").
 class DataFile {
  public:
@@ -66,6 +66,10 @@ class DataFile {
   void closeDataFile();
   // The same for every open file.
   void closeAllFiles();
+  // The same for every open file, for the steps after a failure: a close that fails in turn is
+  // passed over, for it has nothing left to save (a replaced file keeps its old content) and the
+  // slot is free all the same; no handler sees it.
+  void closeAllFilesQuietly();
   // Whether a file is open.
   bool isOpen() const;
   // The host the files live on; the closing steps after a failure pause and drop the type-ahead

@@ -191,6 +191,23 @@ TEST_F(DataFileTest, AFullDiskAtTheCloseKeepsTheOldContentAndClosesTheSlot) {
   }
 }
 
+// Closing quietly passes over a close that fails, with a handler armed or none, and frees the
+// slot all the same.
+TEST_F(DataFileTest, AQuietCloseTakesAFailedCommitOutOfTheHandlersWay) {
+  int handled = 0;
+  for (bool armed : {false, true}) {
+    if (armed) trap.armErrorTrap([&handled](const StepFailure&) { ++handled; });
+    host.writeFile("cwd/tt.log", " 4 \r\n");
+    files.openDataFile("tt.log", FileMode::kWriting);
+    files.writeNumberLine(5);
+    host.failNext(FileCall::kCommit, ENOSPC);
+    EXPECT_NO_THROW(files.closeAllFilesQuietly());
+    EXPECT_FALSE(files.isOpen());
+    EXPECT_EQ(host.readFile("cwd/tt.log"), " 4 \r\n");
+  }
+  EXPECT_EQ(handled, 0);
+}
+
 TEST_F(DataFileTest, AFullDiskWhileWritingIsDiskFull) {
   files.openDataFile("tt.log", FileMode::kWriting);
   host.failNext(FileCall::kWrite, EDQUOT);

@@ -4,14 +4,14 @@
 
 #include <optional>
 
+#include "base/run_end.h"
 #include "files/data_file.h"
-#include "files/run_end.h"
 #include "tests/support/fake_files.h"
 
 namespace tavrin {
 namespace {
 
-const FileError kMissing(FailureKind::kFileNotFound, "openDataFile tt.log");
+const StepFailure kMissing(FailureKind::kFileNotFound, "openDataFile tt.log");
 
 TEST(ErrorTrapTest, WithNoHandlerAFailureIsUntrapped) {
   ErrorTrap trap;
@@ -29,7 +29,7 @@ TEST(ErrorTrapTest, ResumeRunsTheStepAgainAndTheHandlerStaysArmed) {
   ErrorTrap trap;
   int handled = 0;
   bool runningInside = false;
-  trap.armErrorTrap([&](const FileError& error) {
+  trap.armErrorTrap([&](const StepFailure& error) {
     EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
     runningInside = trap.handlerRunning();
     ++handled;
@@ -52,8 +52,8 @@ TEST(ErrorTrapTest, ArmingReplacesTheHandlerAndNullDisarms) {
   ErrorTrap trap;
   int first = 0;
   int second = 0;
-  trap.armErrorTrap([&](const FileError&) { ++first; });
-  trap.armErrorTrap([&](const FileError&) { ++second; });
+  trap.armErrorTrap([&](const StepFailure&) { ++first; });
+  trap.armErrorTrap([&](const StepFailure&) { ++second; });
   int attempts = 0;
   trap.run([&] {
     if (++attempts == 1) throw kMissing;
@@ -67,9 +67,9 @@ TEST(ErrorTrapTest, ArmingReplacesTheHandlerAndNullDisarms) {
 TEST(ErrorTrapTest, AFailureWhileTheHandlerRunsIsUntrapped) {
   ErrorTrap trap;
   int handled = 0;
-  trap.armErrorTrap([&](const FileError&) {
+  trap.armErrorTrap([&](const StepFailure&) {
     ++handled;
-    trap.run([] { throw FileError(FailureKind::kDiskFull, "inner"); });
+    trap.run([] { throw StepFailure(FailureKind::kDiskFull, "inner"); });
   });
   try {
     trap.run([] { throw kMissing; });
@@ -85,12 +85,12 @@ TEST(ErrorTrapTest, AFailureWhileTheHandlerRunsIsUntrapped) {
 
 TEST(ErrorTrapTest, AHandlerThatRethrowsIsUntrappedAndEndRunUnwinds) {
   ErrorTrap trap;
-  trap.armErrorTrap([](const FileError& error) { throw error; });
+  trap.armErrorTrap([](const StepFailure& error) { throw error; });
   EXPECT_THROW(trap.run([] { throw kMissing; }), UntrappedFailure);
 
   ErrorTrap ending;
   bool doneBeforeFailing = false;
-  ending.armErrorTrap([](const FileError&) { endRun(); });
+  ending.armErrorTrap([](const StepFailure&) { endRun(); });
   EXPECT_THROW(ending.run([&] {
     doneBeforeFailing = true;
     throw kMissing;
@@ -103,7 +103,7 @@ using TrapWithFilesTest = testing::FakeFilesTest;
 
 TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
   int handled = 0;
-  trap.armErrorTrap([&](const FileError& error) {
+  trap.armErrorTrap([&](const StepFailure& error) {
     EXPECT_EQ(error.kind(), FailureKind::kFileNotFound);
     ++handled;
     files.openDataFile("tt.log", FileMode::kWriting);
@@ -119,7 +119,7 @@ TEST_F(TrapWithFilesTest, AHandlerThatCreatesTheMissingFileResumesTheOpening) {
 
 TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) {
   host.writeFile("cwd/tt.log", "");
-  trap.armErrorTrap([&](const FileError& error) {
+  trap.armErrorTrap([&](const StepFailure& error) {
     EXPECT_EQ(error.kind(), FailureKind::kInputPastEndOfFile);
     files.openDataFile("tt.log", FileMode::kWriting);
   });
@@ -132,6 +132,31 @@ TEST_F(TrapWithFilesTest, OpeningInsideTheHandlerWhileTheFileIsOpenIsUntrapped) 
     EXPECT_EQ(failure.location(), "openDataFile tt.log");
   }
   EXPECT_TRUE(files.isOpen()) << "the file opened before the failure stays open";
+}
+
+// A step whose caller recovers from its failure gets the failures of its file steps as they
+// are; the handler armed before sees none of them, and takes the next failure of an ordinary step.
+TEST_F(TrapWithFilesTest, WithoutTheTrapTheCallerGetsTheFailureAndTheHandlerTheNextOne) {
+  int handled = 0;
+  trap.armErrorTrap([&](const StepFailure&) {
+    ++handled;
+    host.writeFile("cwd/tt.log", "7");
+  });
+  try {
+    trap.runWithoutTrap([&] {
+      files.openDataFile("tt.log", FileMode::kReading);
+      FAIL() << "opened a missing file";
+    });
+    FAIL() << "no failure";
+  } catch (const StepFailure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kFileNotFound);
+    EXPECT_EQ(failure.location(), "openDataFile tt.log");
+  }
+  EXPECT_EQ(handled, 0);
+  EXPECT_FALSE(files.isOpen());
+  files.openDataFile("tt.log", FileMode::kReading);
+  EXPECT_EQ(files.readTextItem(), "7");
+  EXPECT_EQ(handled, 1);
 }
 
 }  // namespace

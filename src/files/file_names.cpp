@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/ascii_text.h"
@@ -53,12 +55,12 @@ struct ParsedName {
 };
 
 ParsedName parseName(const std::string& name) {
-  if (name.empty()) throw FileError(FailureKind::kBadFileNameOrNumber, name);
+  if (name.empty()) throw StepFailure(FailureKind::kBadFileNameOrNumber, name);
   const bool drive = name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (isForbidden(c) || (c == ':' && !(drive && i == 1))) {
-      throw FileError(FailureKind::kBadFileName, name);
+      throw StepFailure(FailureKind::kBadFileName, name);
     }
   }
   ParsedName parsed;
@@ -66,7 +68,7 @@ ParsedName parseName(const std::string& name) {
   const std::string_view rest = std::string_view(name).substr(drive ? 2 : 0);
   parsed.absolute = !drive && !rest.empty() && isSeparator(rest.front());
   // A name that ends in a separator, or holds nothing but the drive, names no file.
-  if (rest.empty() || isSeparator(rest.back())) throw FileError(FailureKind::kBadFileName, name);
+  if (rest.empty() || isSeparator(rest.back())) throw StepFailure(FailureKind::kBadFileName, name);
   std::size_t count = 0;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!isSeparator(rest[i]) && (i == 0 || isSeparator(rest[i - 1]))) ++count;
@@ -77,7 +79,7 @@ ParsedName parseName(const std::string& name) {
     std::size_t end = start;
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     if (end > start) {
-      if (end - start > kMaxPartBytes) throw FileError(FailureKind::kBadFileName, name);
+      if (end - start > kMaxPartBytes) throw StepFailure(FailureKind::kBadFileName, name);
       parsed.parts.emplace_back(rest.substr(start, end - start));
     }
     start = end + 1;
@@ -138,6 +140,14 @@ enum class Purpose {
   kCreate,  // missing directories are made; the file may be missing
 };
 
+// The file a walk opened by its exact spelling, the last one it tried: a status other than ENOENT
+// or ENOTDIR means the file is there.
+struct ExactOpen {
+  std::string path;
+  HostStatus status = 0;
+  std::unique_ptr<ReadStream> stream;
+};
+
 // The host and what the run has learned of it, which every look-up shares, and the name looked
 // up, which every failure names.
 struct Lookup {
@@ -145,11 +155,19 @@ struct Lookup {
   const std::string& name;
   std::vector<std::pair<std::string, DirectoryListing>>& listings;
   std::vector<std::string>& found;
-  // Looks a file (the last part) up by opening it; none: the host's look-up.
-  const FileNames::OpenExact* openExact = nullptr;
-  // A path that `openExact` has just found missing, so that the walk does not ask again.
+  // Where a file (the last part) is looked up by opening it; none: the host's look-up.
+  ExactOpen* open = nullptr;
+  // A path that an exact open has just found missing, so that the walk does not ask again.
   std::string knownMissing = {};
 };
+
+// Opens the file at an exact path for the reader, which is its look-up, and gives the status.
+HostStatus openExact(Lookup& lookup, const std::string& path) {
+  lookup.open->stream.reset();
+  lookup.open->path = path;
+  lookup.open->status = lookup.host.openForReading(path, lookup.open->stream);
+  return lookup.open->status;
+}
 
 // The listing the run keeps of `directory` for `part` (letter case aside); end() when it has none.
 auto knownListing(Lookup& lookup, std::string_view directory, std::string_view part) {
@@ -224,8 +242,8 @@ Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& 
   const bool listed = knownListing(lookup, directory, part) != lookup.listings.end();
   if ((last || !listed) && exactPath != lookup.knownMissing) {
     bool isDirectory = false;
-    const HostStatus exact = last && lookup.openExact != nullptr
-                                 ? (*lookup.openExact)(exactPath)
+    const HostStatus exact = last && lookup.open != nullptr
+                                 ? openExact(lookup, exactPath)
                                  : lookup.host.lookUpPath(exactPath, isDirectory);
     if (exact == 0) {
       rememberExists(lookup, exactPath);
@@ -246,11 +264,6 @@ Match matchEntry(Lookup& lookup, std::string_view directory, const std::string& 
     if (!best || entry < *best) best = entry;
   }
   return {best};
-}
-
-// The failure of a directory that could not be made: ENOENT means a directory above it is gone.
-FailureKind directoryNotMade(HostStatus status) {
-  return status == ENOENT ? FailureKind::kPathNotFound : failureForErrno(status);
 }
 
 // Builds in `path` the host path of a name's parts below `base`, for `purpose`; a caller that
@@ -291,7 +304,7 @@ std::optional<FailureKind> walkParts(Lookup& lookup, const std::string& base,
     }
     if (purpose != Purpose::kCreate) return FailureKind::kPathNotFound;
     if (HostStatus status = makeDirectory(lookup, path); status != 0 && status != EEXIST) {
-      return directoryNotMade(status);
+      return failureForErrnoCreating(status);
     }
   }
   return std::nullopt;
@@ -302,7 +315,7 @@ std::string pathOrThrow(Lookup& lookup, const std::string& base,
                         const std::vector<std::string>& parts, Purpose purpose) {
   std::string path;
   if (std::optional<FailureKind> failure = walkParts(lookup, base, parts, purpose, path)) {
-    throw FileError(*failure, lookup.name);
+    throw StepFailure(*failure, lookup.name);
   }
   return path;
 }
@@ -321,7 +334,7 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
     appendPart(path, parts[i]);
   }
   if (path.size() > kMaxPathBytes || isKnownToExist(lookup, path)) return std::nullopt;
-  const HostStatus status = (*lookup.openExact)(path);
+  const HostStatus status = openExact(lookup, path);
   if (status == ENOENT) lookup.knownMissing = path;
   if (status == ENOENT || status == ENOTDIR) return std::nullopt;
   // Any other failure would meet the walk at the same file: the open's answer stands.
@@ -349,7 +362,7 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
       HostStatus status = makeDirectory(lookup, prefix);
       // An existing directory that refuses a mkdir for want of permission is still usable.
       if (status != 0 && status != EEXIST && !isDirectoryAt(lookup.host, prefix)) {
-        throw FileError(directoryNotMade(status), lookup.name);
+        throw StepFailure(failureForErrnoCreating(status), lookup.name);
       }
     }
     if (slash == std::string::npos) return;
@@ -371,34 +384,22 @@ int nearness(FailureKind kind) {
   return kind == FailureKind::kFileNotFound ? 1 : 0;
 }
 
-}  // namespace
-
-FileNames::FileNames(Host& host) : host_(host) {
-  // Room for the directories mapping one name usually lists, so that their list does not grow
-  // step by step from nothing.
-  listings_.reserve(4);
-}
-
-std::string FileNames::pathForReading(const std::string& name) {
-  return pathForReading(name, OpenExact());
-}
-
-std::string FileNames::pathForReading(const std::string& name, const OpenExact& openExact) {
+// The host path of an existing file to read, looked up for `lookup.name`; a walk that opens the
+// files it reads opens the lowest layer's whole exact path first.
+std::string findForReading(Lookup& lookup) {
+  const std::string& name = lookup.name;
   const ParsedName parsed = parseName(name);
-  Lookup lookup{host_, name, listings_, found_};
-  // The files a run reads are opened by their exact spelling first, the open being the look-up.
-  if (openExact) lookup.openExact = &openExact;
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
+    return pathOrThrow(lookup, hostBase(lookup.host, parsed), parsed.parts, Purpose::kRead);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
   std::optional<FailureKind> nearest;
-  const std::vector<std::string> roots = readingRoots(host_);
+  const std::vector<std::string> roots = readingRoots(lookup.host);
   std::string path;
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    if (openExact && i + 1 == roots.size()) {
+    if (lookup.open != nullptr && i + 1 == roots.size()) {
       if (std::optional<std::string> opened = openInLowestLayer(lookup, roots[i], parsed.parts)) {
         return *opened;
       }
@@ -408,7 +409,37 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
     if (!failure) return path;
     if (!nearest || nearness(*failure) > nearness(*nearest)) nearest = failure;
   }
-  throw FileError(nearest.value_or(FailureKind::kPathNotFound), name);
+  throw StepFailure(nearest.value_or(FailureKind::kPathNotFound), name);
+}
+
+}  // namespace
+
+FileNames::FileNames(Host& host) : host_(host) {
+  // Room for the directories mapping one name usually lists, so that their list does not grow
+  // step by step from nothing.
+  listings_.reserve(4);
+}
+
+std::string FileNames::pathForReading(const std::string& name) {
+  Lookup lookup{host_, name, listings_, found_};
+  return findForReading(lookup);
+}
+
+OpenedFile FileNames::openForReading(const std::string& name) {
+  ExactOpen open;
+  Lookup lookup{host_, name, listings_, found_};
+  lookup.open = &open;
+  OpenedFile file{findForReading(lookup), nullptr};
+  // The exact spelling's open stands when the walk found the file by it; a file that another
+  // spelling found, or that the run already knew, is opened now, for the first time.
+  HostStatus status = open.status;
+  if (open.path == file.path) {
+    file.stream = std::move(open.stream);
+  } else {
+    status = host_.openForReading(file.path, file.stream);
+  }
+  if (status != 0) throw StepFailure(failureForErrno(status), name, file.path);
+  return file;
 }
 
 std::string FileNames::pathForWriting(const std::string& name) {
@@ -418,7 +449,7 @@ std::string FileNames::pathForWriting(const std::string& name) {
     return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
   }
   const std::optional<std::string> home = dataHome(host_.environment());
-  if (!home) throw FileError(FailureKind::kPathNotFound, name);
+  if (!home) throw StepFailure(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
   return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
 }
@@ -427,7 +458,7 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   ParsedName parsed;
   try {
     parsed = parseName(name);
-  } catch (const FileError&) {
+  } catch (const StepFailure&) {
     return name;
   }
   std::string path;
@@ -440,32 +471,6 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   }
   for (const std::string& part : parsed.parts) appendPart(path, part);
   return path;
-}
-
-FailureKind failureForErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return FailureKind::kFileNotFound;
-    case ENOTDIR:
-      return FailureKind::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FailureKind::kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureKind::kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureKind::kTooManyFiles;
-    case EIO:
-      return FailureKind::kDeviceIoError;
-    case ENAMETOOLONG:
-      return FailureKind::kBadFileName;
-    default:
-      return FailureKind::kPathFileAccessError;
-  }
 }
 
 }  // namespace tavrin

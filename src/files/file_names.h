@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -16,6 +16,12 @@ struct DirectoryListing {
   std::string part;
   HostStatus status = 0;
   std::vector<std::string> names;
+};
+
+// A file open for reading and the host path it was found at.
+struct OpenedFile {
+  std::string path;
+  std::unique_ptr<ReadStream> stream;
 };
 
 // Maps the program's DOS-style names onto host paths. A name with a drive letter lies on the data
@@ -33,19 +39,18 @@ class FileNames {
  public:
   explicit FileNames(Host& host);
 
-  // The host path of an existing file to read. Throws FileError, its location the name: "Bad file
+  // The host path of an existing file to read. Throws StepFailure, its location the name: "Bad file
   // name" (a character names cannot hold, no file part, a part over 255 bytes or a path over
   // PATH_MAX), "Bad file name or number" (empty name), "Path not found" (a directory part
   // missing), "File not found".
   std::string pathForReading(const std::string& name);
-  // Opens the file at an exact host path on the reader's behalf: the open is the look-up, so a
-  // file found by its exact spelling costs no look-up of its own. Gives the host's status.
-  using OpenExact = std::function<HostStatus(const std::string& path)>;
-  // As above; where the file's exact spelling is looked up, `openExact` does it instead: a status
-  // other than ENOENT or ENOTDIR means the file is there, and the path returned is the one it was
-  // last given when the exact spelling is the answer. In the lowest layer of the data drive (the
-  // installed data) the whole exact path is tried that way before any directory on it.
-  std::string pathForReading(const std::string& name, const OpenExact& openExact);
+  // An existing file opened to be read, found as pathForReading finds it: the file's exact
+  // spelling is looked up by opening it, so a file found that way is opened once and costs no
+  // look-up of its own, and one that another letter case finds is opened once it is found. In the
+  // lowest layer of the data drive (the installed data) the whole exact path is opened before any
+  // directory on it is looked up. Failures as pathForReading; a file found but not opened throws
+  // the failure of the host's errno with the file's host path.
+  OpenedFile openForReading(const std::string& name);
   // The host path of a file to create or write, whether or not it exists. On the data drive the
   // path lies in the data home, whose missing directories are created; elsewhere a missing
   // directory is "Path not found" and nothing is created. Other failures as pathForReading.
@@ -65,9 +70,5 @@ class FileNames {
   std::vector<std::pair<std::string, DirectoryListing>> listings_;
   std::vector<std::string> found_;
 };
-
-// The failure kind for a host errno met while opening, reading, writing or closing a file:
-// ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
-FailureKind failureForErrno(int error);
 
 }  // namespace tavrin

@@ -38,7 +38,7 @@ class FileNamesTest : public ::testing::Test {
   std::optional<FailureKind> readFailureOf(FileNames& names, const std::string& name) {
     try {
       names.pathForReading(name);
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       EXPECT_EQ(error.location(), name);
       return error.kind();
     }
@@ -51,7 +51,7 @@ class FileNamesTest : public ::testing::Test {
   std::optional<FailureKind> writeFailure(const std::string& name) {
     try {
       names_.pathForWriting(name);
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       return error.kind();
     }
     return std::nullopt;
@@ -121,22 +121,18 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndOnceForEa
 
 TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
   host_.writeFile("share/tavrin/Jan.dat", "");
-  std::vector<std::string> opened;
-  const FileNames::OpenExact open = [&](const std::string& path) {
-    opened.push_back(path);
-    return host_.kindAt(path) == FakeHost::NodeKind::kFile ? 0 : ENOENT;
-  };
-  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\Jan.dat", open),
+  EXPECT_EQ(FileNames(host_).openForReading("c:\\tavrin\\Jan.dat").path,
             at("share/tavrin/Jan.dat"));
   EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0) << "the open found it";
-  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/Jan.dat")}));
+  EXPECT_EQ(host_.filesOpened, (std::vector<std::string>{at("share/tavrin/Jan.dat")}));
 
   // Another spelling misses there; the walk then finds the file without opening that spelling
-  // a second time.
-  opened.clear();
-  EXPECT_EQ(FileNames(host_).pathForReading("c:\\tavrin\\JAN.DAT", open),
+  // a second time, and the file it finds is opened once.
+  host_.filesOpened.clear();
+  EXPECT_EQ(FileNames(host_).openForReading("c:\\tavrin\\JAN.DAT").path,
             at("share/tavrin/Jan.dat"));
-  EXPECT_EQ(opened, (std::vector<std::string>{at("share/tavrin/JAN.DAT")}));
+  EXPECT_EQ(host_.filesOpened,
+            (std::vector<std::string>{at("share/tavrin/JAN.DAT"), at("share/tavrin/Jan.dat")}));
   EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1);
 }
 
@@ -144,11 +140,8 @@ TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
 // them without a look-up.
 TEST_F(FileNamesTest, AnExactOpenInTheInstalledDataSparesTheLaterWalksTheirDirectories) {
   host_.writeFile("share/tavrin/Jan.dat", "");
-  const FileNames::OpenExact open = [&](const std::string& path) {
-    return host_.kindAt(path) == FakeHost::NodeKind::kFile ? 0 : ENOENT;
-  };
-  EXPECT_EQ(names_.pathForReading("c:\\tavrin\\Jan.dat", open), at("share/tavrin/Jan.dat"));
-  EXPECT_THROW(names_.pathForReading("c:\\tavrin\\Feb.dat", open), FileError);
+  EXPECT_EQ(names_.openForReading("c:\\tavrin\\Jan.dat").path, at("share/tavrin/Jan.dat"));
+  EXPECT_THROW(names_.openForReading("c:\\tavrin\\Feb.dat"), StepFailure);
   EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0);
   EXPECT_EQ(logged(host_.directoriesListed, "share/tavrin"), 1) << "Feb.dat was looked for";
 }
@@ -257,7 +250,7 @@ TEST_F(FileNamesTest, WritingOnTheDataDriveMapsTheFailuresOfMakingItsDirectories
     try {
       EXPECT_EQ(FileNames(host).pathForWriting("c:\\tavrin\\personal.dat"),
                 (host.root() / "home/.local/share/tavrin/personal.dat").string());
-    } catch (const FileError& error) {
+    } catch (const StepFailure& error) {
       failure = error.kind();
     }
     EXPECT_EQ(failure, c.failure);
@@ -377,19 +370,6 @@ TEST_F(FileNamesTest, ANameNoLayerHoldsIsABadFileNameWhenOneLayerCannotHoldIt) {
   setEnv("XDG_DATA_DIRS", at("deep/") + std::string(PATH_MAX - 20, 'd'));
   host_.makeDirectories(host_.shareDir / "tavrin");
   EXPECT_EQ(readFailure("c:\\tavrin\\Jan.dat"), FailureKind::kBadFileName);
-}
-
-TEST(FailureForErrnoTest, MapsHostErrorsOntoTheProgramsTexts) {
-  const std::pair<int, FailureKind> cases[] = {
-      {ENOENT, FailureKind::kFileNotFound},       {ENOTDIR, FailureKind::kPathNotFound},
-      {EACCES, FailureKind::kPermissionDenied},   {EPERM, FailureKind::kPermissionDenied},
-      {EROFS, FailureKind::kPermissionDenied},    {ENOSPC, FailureKind::kDiskFull},
-      {EDQUOT, FailureKind::kDiskFull},           {EMFILE, FailureKind::kTooManyFiles},
-      {ENFILE, FailureKind::kTooManyFiles},       {EIO, FailureKind::kDeviceIoError},
-      {ENAMETOOLONG, FailureKind::kBadFileName},  {EISDIR, FailureKind::kPathFileAccessError},
-      {ELOOP, FailureKind::kPathFileAccessError}, {EFBIG, FailureKind::kDiskFull},
-  };
-  for (const auto& [error, kind] : cases) EXPECT_EQ(failureForErrno(error), kind) << error;
 }
 
 }  // namespace

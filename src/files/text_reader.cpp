@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/run_failure.h"
 #include "files/file_names.h"
-#include "files/run_failure.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -138,8 +138,8 @@ std::string StepLocation::text() const {
   return location;
 }
 
-FileError StepLocation::failure(FailureKind kind) const {
-  return FileError(kind, text(), std::string(path_));
+StepFailure StepLocation::failure(FailureKind kind) const {
+  return StepFailure(kind, text(), std::string(path_));
 }
 
 TextReader::TextReader(ReadStream& stream)

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 #include "host/host.h"
 
 namespace tavrin {
@@ -28,7 +28,7 @@ class StepLocation {
   // The step's name, then a blank and the file's name when there is one.
   std::string text() const;
   // The failure of this step: its kind, this location and the file's host path.
-  FileError failure(FailureKind kind) const;
+  StepFailure failure(FailureKind kind) const;
 
  private:
   std::string_view step_;
@@ -59,7 +59,7 @@ inline bool keyMatches(std::string_view line, const LineKey& key) {
 
 // Reads a text file's lines and items from a stream through a fixed buffer, so memory does not
 // grow with the file. A byte 26 ends the data: nothing from it on is ever taken. Each operation
-// throws FileError with the given location: "Input past end of file" when nothing is left, and
+// throws StepFailure with the given location: "Input past end of file" when nothing is left, and
 // the failure of the stream's errno when a read fails.
 class TextReader {
  public:

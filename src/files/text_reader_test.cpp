@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "files/run_failure.h"
+#include "base/run_failure.h"
 
 namespace tavrin {
 namespace {
@@ -52,7 +52,7 @@ std::string perform(TextReader& reader, char operation) {
       default:
         return reader.atEnd("here") ? "end" : "more";
     }
-  } catch (const FileError& error) {
+  } catch (const StepFailure& error) {
     EXPECT_EQ(error.location(), "here");
     return error.kind() == FailureKind::kInputPastEndOfFile ? "past" : "other failure";
   }
@@ -166,7 +166,7 @@ TEST(TextReaderTest, ALineReadIntoAStringReplacesItsTextAndKeepsItsStorage) {
   reader.readLine(line, "here");
   EXPECT_EQ(line, "short");
   EXPECT_EQ(line.capacity(), capacity);
-  EXPECT_THROW(reader.readLine(line, "here"), FileError);
+  EXPECT_THROW(reader.readLine(line, "here"), StepFailure);
   EXPECT_EQ(line, "");
 }
 
@@ -414,7 +414,7 @@ TEST(TextReaderTest, AFailingReadIsADeviceError) {
   try {
     reader.readLine("readTextLine x.dat");
     FAIL() << "no failure";
-  } catch (const FileError& error) {
+  } catch (const StepFailure& error) {
     EXPECT_EQ(error.kind(), FailureKind::kDeviceIoError);
     EXPECT_EQ(error.location(), "readTextLine x.dat");
   }

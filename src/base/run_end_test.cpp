@@ -1,4 +1,4 @@
-#include "files/run_end.h"
+#include "base/run_end.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "files/run_failure.h"
+#include "base/run_failure.h"
+
+#include <cerrno>
 
 namespace tavrin {
 
@@ -45,6 +47,36 @@ std::string failureReason(FailureKind kind, const std::string& path) {
   if (!reason.empty()) reason += ": ";
   reason += failureMessage(kind);
   return reason;
+}
+
+FailureKind failureForErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FailureKind::kFileNotFound;
+    case ENOTDIR:
+      return FailureKind::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureKind::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureKind::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureKind::kTooManyFiles;
+    case EIO:
+      return FailureKind::kDeviceIoError;
+    case ENAMETOOLONG:
+      return FailureKind::kBadFileName;
+    default:
+      return FailureKind::kPathFileAccessError;
+  }
+}
+
+FailureKind failureForErrnoCreating(int error) {
+  return error == ENOENT ? FailureKind::kPathNotFound : failureForErrno(error);
 }
 
 }  // namespace tavrin

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <utility>
 
-// The three things a run throws: a failing step (FileError), a failure that no trap caught
-// (UntrappedFailure), and the end of the run (RunEnded).
+// The three things a run throws: a failing step (StepFailure), a failure that no trap caught
+// (UntrappedFailure), and the early end of the run (RunEnded); and the failure kinds that host
+// errors map onto.
 namespace tavrin {
 
 // The kinds of failure a step can meet; each has its fixed message text.
@@ -31,12 +32,19 @@ enum class FailureKind {
 // The message text of a failure kind, as the untrapped-failure report shows it.
 std::string_view failureMessage(FailureKind kind);
 
+// The failure kind for a host errno met while opening, reading, writing or closing a file:
+// ENOENT is "File not found" (callers that know a directory is missing say "Path not found").
+FailureKind failureForErrno(int error);
+// The same for an errno met while creating a file or a directory, where ENOENT says that a
+// directory on the way is missing: "Path not found".
+FailureKind failureForErrnoCreating(int error);
+
 // A step failed. `location` names the step (and the file, where there is one) for the report on
 // the screen; `path` is the file's host path, as a user would type it, for the line on standard
 // error (empty when the step had no file).
-class FileError : public std::runtime_error {
+class StepFailure : public std::runtime_error {
  public:
-  FileError(FailureKind kind, std::string location, std::string path = {})
+  StepFailure(FailureKind kind, std::string location, std::string path = {})
       : std::runtime_error(std::string(failureMessage(kind))),
         kind_(kind),
         location_(std::move(location)),
@@ -55,7 +63,7 @@ class FileError : public std::runtime_error {
 // denied" ("dates/Jan.dat: ..." for "./dates/Jan.dat"), or the message alone when the failure
 // names no file.
 std::string failureReason(FailureKind kind, const std::string& path);
-inline std::string failureReason(const FileError& error) {
+inline std::string failureReason(const StepFailure& error) {
   return failureReason(error.kind(), error.path());
 }
 
@@ -65,7 +73,7 @@ inline std::string failureReason(const FileError& error) {
 class UntrappedFailure {
  public:
   // A failed step that no handler took.
-  explicit UntrappedFailure(const FileError& error)
+  explicit UntrappedFailure(const StepFailure& error)
       : isBreak_(false), kind_(error.kind()), location_(error.location()), path_(error.path()) {}
   // The run was broken off by Control-C.
   static UntrappedFailure brokenOff() { return UntrappedFailure(); }
@@ -94,10 +102,11 @@ class UntrappedFailure {
 inline constexpr int kNormalEndStatus = 0;
 inline constexpr int kFailedEndStatus = 1;
 
-// The run is over: unwinds to the top of the run, where open files are closed and the terminal is
-// given back. Deliberately not a std::exception, so that no generic handler swallows it.
-// `reason` says on standard error what ended a failed run (a refused line, a missing file); a
-// normal end leaves it empty.
+// The run is over before its last step: unwinds to the top of the run, where open files are
+// closed and the terminal is given back (a run that reaches its normal end returns there).
+// Deliberately not a std::exception, so that no generic handler swallows it. `reason` says on
+// standard error what ended a failed run (a refused line, a missing file); a normal end leaves it
+// empty.
 struct RunEnded {
   int exitStatus = kNormalEndStatus;
   std::string reason;
