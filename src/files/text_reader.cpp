@@ -7,6 +7,7 @@
 
 #include "files/file_names.h"
 #include "files/run_failure.h"
+#include "host/append_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/ascii_text.h"
+#include "host/host_status.h"
 #include "host/key.h"
 #include "host/screen_image.h"
 
@@ -36,25 +37,10 @@ enum class WholeLine {
 // The most characters a typed line may hold.
 inline constexpr std::size_t kLongestTypedLine = 255;
 
-// A host call's result: 0 for success, otherwise an errno value.
-using HostStatus = int;
-
 // What opening a data file gives when something other than a regular file stands in its place: a
 // FIFO, a device or a socket (a directory gives EISDIR). Such a file is refused at once, never
 // waited on or read.
 inline constexpr HostStatus kNotARegularFile = EINVAL;
-
-// The byte that ends a data file's data: reading takes nothing from it on, and an append writes
-// over the first one among the file's last bytes, so the two must agree on it.
-inline constexpr char kEndOfData = 26;
-// How far back from the end of a file an append looks for the kEndOfData it writes over.
-inline constexpr std::size_t kAppendScanLength = 128;
-
-// Whether an append's lock failure means the file system keeps no locks at all, so that the
-// append goes on without one rather than failing.
-inline bool meansNoLocks(HostStatus status) {
-  return status == ENOLCK || status == EOPNOTSUPP || status == ENOSYS;
-}
 
 // A file being read as a stream of bytes.
 class ReadStream {
