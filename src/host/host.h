@@ -10,22 +10,12 @@
 #include <vector>
 
 #include "host/ascii_text.h"
+#include "host/environment.h"
 #include "host/host_status.h"
 #include "host/key.h"
 #include "host/screen_image.h"
 
 namespace tavrin {
-
-// The local date and time of day as the clock shows it.
-struct LocalDateTime {
-  int year = 0;
-  int month = 0;  // 1 to 12
-  int day = 0;    // 1 to 31
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
 
 // How a line read whole came out.
 enum class WholeLine {
@@ -63,22 +53,9 @@ class WriteStream {
 
 // Everything the program needs from the operating system. Paths given to the file calls are host
 // paths; the program's own DOS-style names are mapped onto them above this seam.
-class Host {
+class Host : public Environment {
  public:
-  virtual ~Host() = default;
-
-  // The local date and time, read afresh on each call.
-  virtual LocalDateTime now() = 0;
-  // The command-line arguments after the program's name.
-  virtual std::vector<std::string> arguments() = 0;
-  // The environment as NAME=value entries, in the process's order.
-  virtual std::vector<std::string> environment() = 0;
-  // Where names relative to the current directory start: a host path, "." when the kernel is
-  // left to resolve them.
-  virtual std::string currentDirectory() = 0;
-  // The data directory installed with the program (`../share` beside the executable's folder),
-  // an absolute host path, which need not exist; empty when the executable's path is unknown.
-  virtual std::string installedShareDirectory() = 0;
+  ~Host() override = default;
 
   // Makes the terminal show `image`. Called before every key wait and pause, after each key of a
   // line being typed, and once at the end of the run.
