@@ -128,7 +128,7 @@ void BM_ShowDayLines(benchmark::State& state) {
   for (auto _ : state) {
     ConsoleScreen screen(host);
     ErrorTrap trap;
-    FileNames names(host);
+    FileNames names(host, host);
     DataFile files(host, trap, names);
     screen.setColors(14, 1);
     screen.clearScreen();

@@ -102,7 +102,7 @@ RunOutcome runProgram(Host& host) {
 RunOutcome runProgram(Host& host, RandomGenerator& generator) {
   ConsoleScreen screen(host);
   ErrorTrap trap;
-  FileNames names(host);
+  FileNames names(host, host);
   DataFile files(host, trap, names);
 
   RunOutcome outcome =

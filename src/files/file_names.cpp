@@ -105,8 +105,8 @@ std::optional<std::string> dataHome(const std::vector<std::string>& environment)
 }
 
 // The directories a data-drive name is read from, in the order they are tried.
-std::vector<std::string> readingRoots(Host& host) {
-  const std::vector<std::string> environment = host.environment();
+std::vector<std::string> readingRoots(Environment& surroundings) {
+  const std::vector<std::string> environment = surroundings.environment();
   std::optional<std::string> home = dataHome(environment);
   const std::optional<std::string> dirs = environmentValue(environment, "XDG_DATA_DIRS");
   const std::string_view list =
@@ -125,7 +125,7 @@ std::vector<std::string> readingRoots(Host& host) {
     }
     start = end + 1;
   }
-  if (std::string installed = host.installedShareDirectory(); !installed.empty()) {
+  if (std::string installed = surroundings.installedShareDirectory(); !installed.empty()) {
     roots.push_back(std::move(installed));
   }
   return roots;
@@ -138,10 +138,10 @@ enum class Purpose {
   kCreate,  // missing directories are made; the file may be missing
 };
 
-// The host and what the run has learned of it, which every look-up shares, and the name looked
-// up, which every failure names.
+// The host's files and what the run has learned of them, which every look-up shares, and the name
+// looked up, which every failure names.
 struct Lookup {
-  Host& host;
+  FileSystem& host;
   const std::string& name;
   std::vector<std::pair<std::string, DirectoryListing>>& listings;
   std::vector<std::string>& found;
@@ -333,7 +333,7 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
 }
 
 // Whether a directory is at `path`.
-bool isDirectoryAt(Host& host, const std::string& path) {
+bool isDirectoryAt(FileSystem& host, const std::string& path) {
   bool isDirectory = false;
   return host.lookUpPath(path, isDirectory) == 0 && isDirectory;
 }
@@ -359,9 +359,9 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
 // Where a name without a drive letter starts. When the host cannot tell its current directory
 // (it was removed), "." leaves the answer to the host: an empty base would put the name at the
 // root of the file system.
-std::string hostBase(Host& host, const ParsedName& parsed) {
+std::string hostBase(Environment& environment, const ParsedName& parsed) {
   if (parsed.absolute) return "/";
-  std::string current = host.currentDirectory();
+  std::string current = environment.currentDirectory();
   return current.empty() ? "." : current;
 }
 
@@ -373,7 +373,8 @@ int nearness(FailureKind kind) {
 
 }  // namespace
 
-FileNames::FileNames(Host& host) : host_(host) {
+FileNames::FileNames(FileSystem& host, Environment& environment)
+    : host_(host), environment_(environment) {
   // Room for the directories mapping one name usually lists, so that their list does not grow
   // step by step from nothing.
   listings_.reserve(4);
@@ -389,13 +390,13 @@ std::string FileNames::pathForReading(const std::string& name, const OpenExact& 
   // The files a run reads are opened by their exact spelling first, the open being the look-up.
   if (openExact) lookup.openExact = &openExact;
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kRead);
+    return pathOrThrow(lookup, hostBase(environment_, parsed), parsed.parts, Purpose::kRead);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
   std::optional<FailureKind> nearest;
-  const std::vector<std::string> roots = readingRoots(host_);
+  const std::vector<std::string> roots = readingRoots(environment_);
   std::string path;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     if (openExact && i + 1 == roots.size()) {
@@ -415,9 +416,9 @@ std::string FileNames::pathForWriting(const std::string& name) {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
+    return pathOrThrow(lookup, hostBase(environment_, parsed), parsed.parts, Purpose::kWrite);
   }
-  const std::optional<std::string> home = dataHome(host_.environment());
+  const std::optional<std::string> home = dataHome(environment_.environment());
   if (!home) throw FileError(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
   return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
@@ -432,11 +433,11 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   }
   std::string path;
   if (parsed.dataDrive) {
-    std::optional<std::string> home = dataHome(host_.environment());
+    std::optional<std::string> home = dataHome(environment_.environment());
     if (!home) return name;
     path = std::move(*home);
   } else {
-    path = hostBase(host_, parsed);
+    path = hostBase(environment_, parsed);
   }
   for (const std::string& part : parsed.parts) appendPart(path, part);
   return path;
