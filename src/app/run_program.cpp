@@ -70,15 +70,15 @@ RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
 
 // Start-up, then the add mode or the daily run. A daily run returns at its normal end; every other
 // end is a throw.
-void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
-                 ErrorTrap& trap) {
+void startAndRun(Environment& environment, RandomGenerator& generator, ConsoleScreen& screen,
+                 DataFile& files, ErrorTrap& trap) {
   screen.setColors(kStartForeground, kStartBackground);
   screen.clearScreen();
 
-  const LocalDateTime now = host.now();
+  const LocalDateTime now = environment.now();
   const CalendarDate systemDate{now.year, now.month, now.day};
-  const RunOptions options =
-      readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
+  const RunOptions options = readRunOptions(commandTailFromArguments(environment.arguments()),
+                                            environment.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);
 
   if (options.addMode) runAddMode(screen, files, options.dataDir);
@@ -94,19 +94,19 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
 
 }  // namespace
 
-RunOutcome runProgram(Host& host) {
+RunOutcome runProgram(const Host& host) {
   RandomGenerator generator;
   return runProgram(host, generator);
 }
 
-RunOutcome runProgram(Host& host, RandomGenerator& generator) {
-  ConsoleScreen screen(host);
+RunOutcome runProgram(const Host& host, RandomGenerator& generator) {
+  ConsoleScreen screen(host.terminal);
   ErrorTrap trap;
-  FileNames names(host, host);
-  DataFile files(host, trap, names);
+  FileNames names(host.files, host.environment);
+  DataFile files(host.files, trap, names);
 
-  RunOutcome outcome =
-      runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
+  RunOutcome outcome = runToEnd(
+      screen, files, [&] { startAndRun(host.environment, generator, screen, files, trap); });
   // Whatever is still open is closed now; a close that fails (a full disk) is reported like any
   // other untrapped failure. Standard error names the first failure only.
   RunOutcome closing = runToEnd(screen, files, [&] { files.closeAllFiles(); });

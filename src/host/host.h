@@ -1,29 +1,18 @@
 #pragma once
 
-#include <cerrno>
-#include <chrono>
-#include <cstddef>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "host/ascii_text.h"
 #include "host/environment.h"
 #include "host/file_system.h"
-#include "host/host_status.h"
-#include "host/key.h"
-#include "host/screen_image.h"
 #include "host/terminal.h"
 
 namespace tavrin {
 
-// Everything the program needs from the operating system. Paths given to the file calls are host
-// paths; the program's own DOS-style names are mapped onto them above this seam.
-class Host : public Environment, public FileSystem, public Terminal {
- public:
-  ~Host() override = default;
+// Everything a run needs from the operating system, one seam for each concern: the files, the
+// terminal, and the clock with the run's surroundings. One object may serve all three, as the
+// real host and the tests' fake do; each layer below the run is handed only the seams it uses.
+struct Host {
+  FileSystem& files;
+  Terminal& terminal;
+  Environment& environment;
 };
 
 }  // namespace tavrin
