@@ -359,9 +359,9 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
 // Where a name without a drive letter starts. When the host cannot tell its current directory
 // (it was removed), "." leaves the answer to the host: an empty base would put the name at the
 // root of the file system.
-std::string hostBase(Environment& environment, const ParsedName& parsed) {
+std::string hostBase(Environment& surroundings, const ParsedName& parsed) {
   if (parsed.absolute) return "/";
-  std::string current = environment.currentDirectory();
+  std::string current = surroundings.currentDirectory();
   return current.empty() ? "." : current;
 }
 
