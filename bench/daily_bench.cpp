@@ -26,7 +26,8 @@
 #include "files/error_trap.h"
 #include "files/file_names.h"
 #include "host/host.h"
-#include "tests/support/disk_host.h"
+#include "tests/support/disk_files.h"
+#include "tests/support/null_host.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -98,11 +99,14 @@ class Sandbox {
   std::filesystem::path monthFile(int lines) {
     return scratch_.root() / ("data" + std::to_string(lines)) / "Mar.dat";
   }
-  Host& host() { return host_; }
+  // The real files, with a terminal that shows nothing and surroundings with nothing in them.
+  Host host() { return {files_, terminal_, environment_}; }
 
  private:
   testing::ScratchDirectory scratch_;
-  testing::DiskHost host_;
+  testing::DiskFiles files_;
+  testing::NullTerminal terminal_;
+  testing::NullEnvironment environment_;
   std::map<int, std::string> dirs_;
 };
 
@@ -121,15 +125,15 @@ long maxResidentKilobytes() {
 void BM_ShowDayLines(benchmark::State& state) {
   int lines = static_cast<int>(state.range(0));
   std::string dataDir = sandbox().dataDirFor(lines);
-  Host& host = sandbox().host();
+  const Host host = sandbox().host();
   const CalendarTables& tables = kCalendarTables;
   TodayDate today = readTodayDate({1993, 3, 5});
   std::size_t peakAbove = 0;
   for (auto _ : state) {
-    ConsoleScreen screen(host);
+    ConsoleScreen screen(host.terminal);
     ErrorTrap trap;
-    FileNames names(host);
-    DataFile files(host, trap, names);
+    FileNames names(host.files, host.environment);
+    DataFile files(host.files, trap, names);
     screen.setColors(14, 1);
     screen.clearScreen();
     screen.moveCursor(10, 1);

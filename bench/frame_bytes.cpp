@@ -41,7 +41,7 @@ std::vector<FakeHost::Frame> framesOf(const std::string& dataDirectory,
                  "B01091985 Uncle George!\r\nS1103     Olaf and Brenda's anniversary!\r\n");
   host.args = arguments;
   host.keys.assign(keys.begin(), keys.end());
-  tavrin::runProgram(host);
+  tavrin::runProgram({host, host, host});
   return std::move(host.frames);
 }
 

@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : {"c:\\tavrin\\personal.dat", "c:\\tavrin\\Jan.dat", "c:tt.log"}) {
     tavrin::FakeHost host;
     putStartingTree(host, environment.entries);
-    tavrin::FileNames names(host);
+    tavrin::FileNames names(host, host);
     try {
       const std::string path = names.pathForReading(name);
       check(isInALayer(folded(path), environment, true));

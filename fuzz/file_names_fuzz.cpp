@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name(reinterpret_cast<const char*>(data), size);
   tavrin::FakeHost host;
   putTree(host);
-  tavrin::FileNames names(host);
+  tavrin::FileNames names(host, host);
   try {
     checkPath(names.pathForReading(name));
   } catch (const tavrin::StepFailure& error) {

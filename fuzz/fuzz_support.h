@@ -11,7 +11,7 @@ inline void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// A host that has nothing: no clock, no keys, no files. Targets override what they use.
-using NullHost = testing::NullHost;
+// A terminal that shows nothing and has no keys. Targets override what they use.
+using NullTerminal = testing::NullTerminal;
 
 }  // namespace tavrin::fuzz

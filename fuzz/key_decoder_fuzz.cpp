@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "host/host.h"
+#include "host/key.h"
 #include "host/key_decoder.h"
 
 namespace {

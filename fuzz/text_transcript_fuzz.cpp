@@ -18,8 +18,8 @@ namespace {
 
 using tavrin::fuzz::check;
 
-// A host with no keys whose screen goes to a transcript.
-class TranscriptHost final : public tavrin::fuzz::NullHost {
+// A terminal with no keys whose screen goes to a transcript.
+class TranscriptHost final : public tavrin::fuzz::NullTerminal {
  public:
   explicit TranscriptHost(bool utf8) : transcript_(utf8) {}
   void present(const tavrin::ScreenImage& image, tavrin::PresentReason) override {

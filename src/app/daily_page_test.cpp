@@ -86,7 +86,7 @@ class DailyPageTest : public ::testing::Test {
 
   // Runs the program, expecting it to end with `status`; the images shown before its key waits.
   std::vector<ScreenImage> run(int status = kNormalEndStatus) {
-    EXPECT_EQ(runProgram(host).exitStatus, status);
+    EXPECT_EQ(runProgram({host, host, host}).exitStatus, status);
     return host.keyWaitImages();
   }
 
@@ -164,7 +164,8 @@ TEST_F(DailyPageTest, DateOverrideNamesTheDayAndItsMonthFile) {
     fresh.writeFile(data / "Jul.dat", "S7\r\nS0725     Not this key\r\n");
     fresh.writeFile(data / "personal.dat", "S1225     Family dinner\r\nS7\r\n");
     const bool missing = !c.body.empty() && c.body.back().find(" missing.") != std::string::npos;
-    EXPECT_EQ(runProgram(fresh).exitStatus, missing ? kFailedEndStatus : kNormalEndStatus)
+    EXPECT_EQ(runProgram({fresh, fresh, fresh}).exitStatus,
+              missing ? kFailedEndStatus : kNormalEndStatus)
         << c.tail;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_GE(pauses.size(), 1u) << c.tail;
@@ -200,7 +201,7 @@ TEST_F(DailyPageTest, JulyExampleOnATuesdayAndOnASunday) {
     day.clock = c.clock;
     day.writeFile(day.shareDir / "tavrin" / "Jul.dat", july);
     day.writeFile(day.shareDir / "tavrin" / "personal.dat", "");
-    EXPECT_EQ(runProgram(day).exitStatus, 0);
+    EXPECT_EQ(runProgram({day, day, day}).exitStatus, 0);
     std::vector<ScreenImage> pauses = day.keyWaitImages();
     ASSERT_GE(pauses.size(), 1u) << c.dateLine;
     std::vector<std::string> body = common;
@@ -273,7 +274,7 @@ TEST_F(DailyPageTest, ThirteenAndThirtyLinesPauseBeforeThe13thAndThe26th) {
     many.writeFile(many.shareDir / "tavrin" / "Mar.dat", numberedLines(1, c.monthLines, 'S'));
     many.writeFile(many.shareDir / "tavrin" / "personal.dat",
                    numberedLines(c.monthLines + 1, c.total, 'B'));
-    EXPECT_EQ(runProgram(many).exitStatus, 0);
+    EXPECT_EQ(runProgram({many, many, many}).exitStatus, 0);
     std::vector<ScreenImage> waits = many.keyWaitImages();
     // The pauses inside the listing, then the run order's own after it.
     ASSERT_GE(waits.size(), c.lastShownAtPause.size() + 1) << c.total;
@@ -323,7 +324,7 @@ TEST_F(DailyPageTest, LinesAddedInTheAddModeAreListedInTheirOrder) {
   for (const std::string typed : {"S03051990 Second", "B0305    6Third"}) {
     for (const Key& key : testing::typedKeys(typed)) host.keys.push_back(key);
     host.keys.push_back(keys::kEnter);
-    EXPECT_EQ(runProgram(host).exitStatus, 0) << typed;
+    EXPECT_EQ(runProgram({host, host, host}).exitStatus, 0) << typed;
   }
   host.args.clear();
   host.frames.clear();
@@ -361,7 +362,7 @@ TEST_F(DailyPageTest, UnreadableFilesEndTheRunLikeMissingOnes) {
       fresh.writeFile(data / "personal.dat", "");
     }
     for (int n = 0; n < c.deniedOpens; ++n) fresh.failNext(FileCall::kOpenForReading, EACCES);
-    EXPECT_EQ(runProgram(fresh).exitStatus, kFailedEndStatus) << c.what;
+    EXPECT_EQ(runProgram({fresh, fresh, fresh}).exitStatus, kFailedEndStatus) << c.what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << c.what;
     EXPECT_TRUE(
@@ -395,7 +396,7 @@ TEST_F(DailyPageTest, FifosAndDevicesEndTheRunLikeMissingFiles) {
     fresh.writeFile(data / "personal.dat", "");
     fresh.makeSpecialFile(data / c.file,
                           c.fifo ? FakeHost::NodeKind::kFifo : FakeHost::NodeKind::kDevice);
-    EXPECT_EQ(runProgram(fresh).exitStatus, kFailedEndStatus) << what;
+    EXPECT_EQ(runProgram({fresh, fresh, fresh}).exitStatus, kFailedEndStatus) << what;
     std::vector<ScreenImage> pauses = fresh.keyWaitImages();
     ASSERT_EQ(pauses.size(), 1u) << what;
     EXPECT_TRUE(

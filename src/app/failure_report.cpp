@@ -34,9 +34,9 @@ void closeAfterFailure(ConsoleScreen& screen, DataFile& files) {
   screen.endLine();
   screen.writeText("Hit any key to return to system");
   screen.present();
-  Host& host = files.host();
-  host.pause(kFailurePause);
-  host.discardTypeahead();
+  Terminal& terminal = screen.terminal();
+  terminal.pause(kFailurePause);
+  terminal.discardTypeahead();
   screen.waitForKey();
   screen.endLine();
 }

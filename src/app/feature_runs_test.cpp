@@ -24,7 +24,7 @@ class FeatureRuns : public ::testing::Test {
     host_.frames.clear();
     host_.keys.clear();
     host_.args = arguments;
-    EXPECT_EQ(runProgram(host_).exitStatus, 0);
+    EXPECT_EQ(runProgram({host_, host_, host_}).exitStatus, 0);
     const std::vector<ScreenImage> pauses = host_.keyWaitImages();
     // The daily page's pause, then the list's.
     EXPECT_EQ(pauses.size(), 2u);

@@ -21,7 +21,7 @@ int main(int argc, char** argv, char** envp) {
   }
   try {
     tavrin::PosixHost host(argc, argv, envp);
-    const tavrin::RunOutcome outcome = tavrin::runProgram(host);
+    const tavrin::RunOutcome outcome = tavrin::runProgram({host, host, host});
     return host.finish(outcome.exitStatus, outcome.failure);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tavrin: %s\n", error.what());

@@ -72,15 +72,15 @@ RunOutcome runToEnd(ConsoleScreen& screen, DataFile& files, Stretch&& stretch) {
 // that ends early throws: a normal end has nothing to unwind past, ending by a return keeps the
 // exit status and the screen as a throw caught here would, and the first exception of a process
 // costs the C++ runtime a set-up of its own.
-void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, DataFile& files,
-                 ErrorTrap& trap) {
+void startAndRun(Environment& environment, RandomGenerator& generator, ConsoleScreen& screen,
+                 DataFile& files, ErrorTrap& trap) {
   screen.setColors(kStartForeground, kStartBackground);
   screen.clearScreen();
 
-  const LocalDateTime now = host.now();
+  const LocalDateTime now = environment.now();
   const CalendarDate systemDate{now.year, now.month, now.day};
-  const RunOptions options =
-      readRunOptions(commandTailFromArguments(host.arguments()), host.environment(), systemDate);
+  const RunOptions options = readRunOptions(commandTailFromArguments(environment.arguments()),
+                                            environment.environment(), systemDate);
   generator.seedFromTimeOfDay(now.hour, now.minute, now.second, now.hundredths);
 
   if (options.addMode) {
@@ -99,19 +99,19 @@ void startAndRun(Host& host, RandomGenerator& generator, ConsoleScreen& screen, 
 
 }  // namespace
 
-RunOutcome runProgram(Host& host) {
+RunOutcome runProgram(const Host& host) {
   RandomGenerator generator;
   return runProgram(host, generator);
 }
 
-RunOutcome runProgram(Host& host, RandomGenerator& generator) {
-  ConsoleScreen screen(host);
+RunOutcome runProgram(const Host& host, RandomGenerator& generator) {
+  ConsoleScreen screen(host.terminal);
   ErrorTrap trap;
-  FileNames names(host);
-  DataFile files(host, trap, names);
+  FileNames names(host.files, host.environment);
+  DataFile files(host.files, trap, names);
 
-  RunOutcome outcome =
-      runToEnd(screen, files, [&] { startAndRun(host, generator, screen, files, trap); });
+  RunOutcome outcome = runToEnd(
+      screen, files, [&] { startAndRun(host.environment, generator, screen, files, trap); });
   // Whatever is still open is closed now; a close that fails (a full disk) is reported like any
   // other untrapped failure. Standard error names the first failure only.
   RunOutcome closing = runToEnd(screen, files, [&] { files.closeAllFiles(); });

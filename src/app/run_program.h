@@ -19,9 +19,9 @@ struct RunOutcome {
 // The whole run on a host: start-up, then the add mode or the daily page and the featured list,
 // every way of ending (normal end, error stop, untrapped failure, Control-C) taken here, all files
 // closed and the final screen shown.
-RunOutcome runProgram(Host& host);
+RunOutcome runProgram(const Host& host);
 
 // The same run drawing from a generator the caller keeps, so that its seeding can be seen.
-RunOutcome runProgram(Host& host, RandomGenerator& generator);
+RunOutcome runProgram(const Host& host, RandomGenerator& generator);
 
 }  // namespace tavrin

@@ -32,7 +32,7 @@ TEST(RunProgram, AddInTheTailChoosesTheAddModeOnTheClearedYellowOnBlueScreen) {
     FakeHost host;
     host.args = {tail};
     host.keys = {keys::kEnter};
-    EXPECT_EQ(runProgram(host).exitStatus, 0);
+    EXPECT_EQ(runProgram({host, host, host}).exitStatus, 0);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
     EXPECT_EQ(rowText(image, 1), "To add a special occasion, begin the line with an S.") << tail;
@@ -49,7 +49,7 @@ TEST(RunProgram, TheAddModeAppendsToThePersonalFileOfTheDataHome) {
   host.args = {"Add"};
   type(host, "B01091985 Uncle George!");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host).exitStatus, 0);
+  EXPECT_EQ(runProgram({host, host, host}).exitStatus, 0);
   EXPECT_EQ(host.readFile("home/.local/share/tavrin/personal.dat"), "B01091985 Uncle George!\r\n");
   EXPECT_EQ(rowText(host.lastImage(), 23), "Date has been added to PERSONAL.DAT file.");
 }
@@ -61,7 +61,7 @@ TEST(RunProgram, TheEnvironmentAndTheTailNameTheDataDirectory) {
   host.args = {"add", "p=fromtail"};
   type(host, "S1225 x");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host).exitStatus, 0);
+  EXPECT_EQ(runProgram({host, host, host}).exitStatus, 0);
   // The upper-cased "P=" directory finds the directory stored in lower case.
   EXPECT_EQ(host.readFile("cwd/fromtail/personal.dat"), "S1225 x\r\n");
   EXPECT_FALSE(host.exists(host.currentDir / "fromenv"));
@@ -72,7 +72,7 @@ TEST(RunProgram, AnAddToAMissingDirectoryEndsInTheUntrappedFailureReport) {
   host.args = {"add", "P=NOWHERE"};
   type(host, "B0109 Ann");
   host.keys.push_back(keys::kEnter);
-  EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
+  EXPECT_EQ(runProgram({host, host, host}).exitStatus, kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 18), "B0109 Ann");
   EXPECT_EQ(rowText(image, 21).rfind("Path not found", 0), 0u) << screenText(image);
@@ -109,7 +109,7 @@ TEST(RunProgram, AnAddThatCannotBeWrittenIsReportedAndLeavesThePersonalFileAsItW
     host.args = {"add"};
     type(host, "B0109 Ann");
     host.keys.push_back(keys::kEnter);
-    EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
+    EXPECT_EQ(runProgram({host, host, host}).exitStatus, kFailedEndStatus);
     const ScreenImage& image = host.lastImage();
     EXPECT_EQ(rowText(image, 21).rfind(c.message, 0), 0u) << screenText(image);
     EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -131,7 +131,7 @@ TEST(RunProgram, AnAddRefusesAnotherUsersLinkAndFollowsTheUsersOwn) {
     host.args = {"add", "p=shared"};
     type(host, "B0109 Ann");
     host.keys.push_back(keys::kEnter);
-    const RunOutcome outcome = runProgram(host);
+    const RunOutcome outcome = runProgram({host, host, host});
     EXPECT_EQ(outcome.exitStatus, refused ? kFailedEndStatus : kNormalEndStatus);
     EXPECT_EQ(outcome.failure.find("Permission denied") != std::string::npos, refused)
         << outcome.failure;
@@ -151,7 +151,7 @@ TEST(RunProgram, AReadErrorOnTheAddsInputAddsNothing) {
   host.lines = {"B0109 An"};
   host.lineReadError = EIO;
   host.args = {"add"};
-  const RunOutcome outcome = runProgram(host);
+  const RunOutcome outcome = runProgram({host, host, host});
   EXPECT_EQ(outcome.exitStatus, kFailedEndStatus);
   // The report says what failed, in the host's own words.
   EXPECT_NE(outcome.failure.find(std::strerror(EIO)), std::string::npos) << outcome.failure;
@@ -167,7 +167,7 @@ TEST(RunProgram, ControlCInTheAddModeTakesTheClosingStepsAndLeavesTheFileAlone) 
   type(host, "B01");
   host.keys.push_back(keys::kControlC);
   host.keys.push_back(Key::character('x'));  // typed ahead: discarded before the key wait
-  EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus);
+  EXPECT_EQ(runProgram({host, host, host}).exitStatus, kFailedEndStatus);
   const ScreenImage& image = host.lastImage();
   EXPECT_EQ(rowText(image, 22), "B01*Break*");
   EXPECT_EQ(rowText(image, 23), "Hit any key to return to system");
@@ -193,7 +193,8 @@ TEST(RunProgram, TheDailyRunListsFromTheDataDirectoryForTheDay) {
     FakeHost host;
     host.args = c.args;
     host.env.insert(host.env.end(), c.env.begin(), c.env.end());
-    EXPECT_EQ(runProgram(host).exitStatus, kFailedEndStatus) << "a missing month file";
+    EXPECT_EQ(runProgram({host, host, host}).exitStatus, kFailedEndStatus)
+        << "a missing month file";
     EXPECT_EQ(rowText(host.lastImage(), 1), "                          TAVRIN ver. 3.1");
     EXPECT_EQ(screenText(host.lastImage()).find(c.message) != std::string::npos, true)
         << c.message << "\n"
@@ -207,7 +208,7 @@ TEST(RunProgram, AFullDailyRunEndsAfterTheFeaturedList) {
   host.writeFile("home/.local/share/tavrin/Mar.dat", "");
   host.writeFile("home/.local/share/tavrin/personal.dat", "");
   host.keys = {Key::character(' '), Key::character(' ')};
-  EXPECT_EQ(runProgram(host).exitStatus, 0);
+  EXPECT_EQ(runProgram({host, host, host}).exitStatus, 0);
   EXPECT_TRUE(host.keys.empty());
   EXPECT_TRUE(host.exists(host.currentDir / "tt.log"));
   EXPECT_EQ(host.frames.back().reason, PresentReason::kEnd);
@@ -230,7 +231,7 @@ TEST(RunProgram, SeedsTheGeneratorFromTheTimeOfDayInTheAddModeToo) {
     host.args = {"add"};
     host.keys = {keys::kEnter};
     RandomGenerator generator;
-    EXPECT_EQ(runProgram(host, generator).exitStatus, 0);
+    EXPECT_EQ(runProgram({host, host, host}, generator).exitStatus, 0);
     EXPECT_EQ(generator.state(), c.state);
   }
 }
@@ -304,7 +305,7 @@ TEST(RunProgram, AFailedRunSaysWhatEndedItWithTheHostPathAndANormalEndSaysNothin
     SCOPED_TRACE(c.what);
     FakeHost host;
     c.setUp(host);
-    const RunOutcome outcome = runProgram(host);
+    const RunOutcome outcome = runProgram({host, host, host});
     const std::string expected = c.underRoot ? (host.root() / c.failure).string() : c.failure;
     EXPECT_EQ(outcome.failure, expected);
     EXPECT_EQ(outcome.exitStatus, c.failure.empty() ? kNormalEndStatus : kFailedEndStatus);

@@ -26,7 +26,7 @@ constexpr unsigned char kCursorDown = 31;
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(Host& host) : host_(host) {}
+ConsoleScreen::ConsoleScreen(Terminal& terminal) : terminal_(terminal) {}
 
 void ConsoleScreen::setColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
@@ -38,7 +38,7 @@ void ConsoleScreen::setColors(int foreground, int background) {
 }
 
 void ConsoleScreen::clearScreen() {
-  host_.beforeScreenChange(image_, ScreenChange::kClear);
+  terminal_.beforeScreenChange(image_, ScreenChange::kClear);
   std::fill(image_.cells.begin(), image_.cells.end(), blankCell());
   image_.cursorRow = 1;
   image_.cursorColumn = 1;
@@ -68,14 +68,14 @@ void ConsoleScreen::tabTo(int column) {
 
 void ConsoleScreen::endLine() { lineEnd(); }
 
-void ConsoleScreen::beep() { host_.beep(); }
+void ConsoleScreen::beep() { terminal_.beep(); }
 
-std::optional<Key> ConsoleScreen::pollKey() { return host_.pollKey(); }
+std::optional<Key> ConsoleScreen::pollKey() { return terminal_.pollKey(); }
 
 void ConsoleScreen::waitForKey() {
   presentImage(CursorShape::kHidden, PresentReason::kKeyWait);
-  // The host blocks until a key comes; an ended input ends the wait at once instead of hanging.
-  host_.waitAnyKey();
+  // The terminal blocks until a key comes; an ended input ends the wait at once instead of hanging.
+  terminal_.waitAnyKey();
 }
 
 void ConsoleScreen::pressAnyKey() {
@@ -83,7 +83,7 @@ void ConsoleScreen::pressAnyKey() {
   moveCursor(23, 30);
   // Where no key can be pressed the wait passes at once, and a prompt would only be noise in
   // the text; the cursor ends where the prompt would have left it.
-  if (host_.waitsForKeys()) {
+  if (terminal_.waitsForKeys()) {
     writeText("Press any key...", Ending::kLineEnd);
   } else {
     lineEnd();
@@ -99,7 +99,7 @@ void ConsoleScreen::putCode(unsigned char code) {
   ScreenImage& s = image_;
   switch (code) {
     case kBell:
-      host_.beep();
+      terminal_.beep();
       return;
     case kTab:
       do {
@@ -115,7 +115,7 @@ void ConsoleScreen::putCode(unsigned char code) {
       s.cursorColumn = 1;
       return;
     case kFormFeed:
-      host_.beforeScreenChange(image_, ScreenChange::kClear);
+      terminal_.beforeScreenChange(image_, ScreenChange::kClear);
       std::fill_n(s.cells.begin(), kWindowBottom * kScreenColumns, blankCell());
       s.cursorRow = 1;
       s.cursorColumn = 1;
@@ -167,7 +167,7 @@ bool ConsoleScreen::lineEnd() {
 }
 
 void ConsoleScreen::scrollWindow() {
-  host_.beforeScreenChange(image_, ScreenChange::kScroll);
+  terminal_.beforeScreenChange(image_, ScreenChange::kScroll);
   const auto row2 = image_.cells.begin() + kScreenColumns;
   const auto row24 = image_.cells.begin() + (kWindowBottom - 1) * kScreenColumns;
   std::copy(row2, row24 + kScreenColumns, image_.cells.begin());
@@ -194,12 +194,12 @@ void ConsoleScreen::resumeEchoAt(int row, int column) {
 
 std::optional<Key> ConsoleScreen::waitEditKey(CursorShape shape) {
   presentImage(shape, PresentReason::kLineEdit);
-  return host_.waitKey();
+  return terminal_.waitKey();
 }
 
 void ConsoleScreen::presentImage(CursorShape shape, PresentReason reason) {
   image_.cursorShape = shape;
-  host_.present(image_, reason);
+  terminal_.present(image_, reason);
   image_.cursorShape = CursorShape::kHidden;
 }
 

@@ -4,19 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/terminal.h"
 
 namespace tavrin {
 
 // The 80x25 colour text screen, its cursor and the keyboard, with the exact rules of where text
 // lands, wraps and scrolls. Rows and columns count from 1; rows 1 to 24 form the window that
-// scrolls, row 25 is never scrolled. The host is shown the grid before every key wait.
+// scrolls, row 25 is never scrolled. The terminal is shown the grid before every key wait.
 class ConsoleScreen {
  public:
   // Whether an item is followed by a line end.
   enum class Ending { kNone, kLineEnd };
 
-  explicit ConsoleScreen(Host& host);
+  explicit ConsoleScreen(Terminal& terminal);
 
   // Sets the current colours; nothing on the screen changes. A foreground above 31 or a
   // background above 15 throws StepFailure(kIllegalFunctionCall); 16 to 31 take the colour of
@@ -49,17 +49,17 @@ class ConsoleScreen {
   // UntrappedFailure::brokenOff(). When the input ends, the line ends as if Enter were pressed.
   // A paste is typed up to its first line end, which then acts as Enter; what follows that line
   // end, and what cannot be typed, is left out with one beep.
-  // Where the host reads lines whole, the line is read at once after the screen is shown and
+  // Where the terminal reads lines whole, the line is read at once after the screen is shown and
   // then drawn from the cursor; a line over kLongestTypedLine characters ends the run (RunEnded
   // with kFailedEndStatus) with nothing drawn.
   std::string readLine();
   // The shared pause: a blank line, "Press any key..." at row 23, column 30 with a line end,
-  // then a key wait. Where the host waits for no keys, the prompt is left out (the cursor still
+  // then a key wait. Where the terminal waits for no keys, the prompt is left out (the cursor still
   // goes to row 24, column 1).
   void pressAnyKey();
-  // Shows the host the final image, with the cursor visible as an underline.
+  // Shows the terminal the final image, with the cursor visible as an underline.
   void finish();
-  // Shows the host the current image before a pause that is not a key wait.
+  // Shows the terminal the current image before a pause that is not a key wait.
   void present();
 
   // What the grid holds now.
@@ -68,6 +68,9 @@ class ConsoleScreen {
   int cursorColumn() const { return image_.cursorColumn; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
+  // The terminal the screen is shown on; the closing steps after a failure pause and drop the
+  // type-ahead through it.
+  Terminal& terminal() const { return terminal_; }
 
   // What a line being typed needs to echo itself through the same rules as any output.
 
@@ -79,7 +82,7 @@ class ConsoleScreen {
   void redrawGlyph(int row, int column, unsigned char code);
   // Puts the cursor back where an echo left it; column 81 is a wrap still pending there.
   void resumeEchoAt(int row, int column);
-  // Shows the host the image with the visible cursor drawn as `shape` for a line being edited,
+  // Shows the terminal the image with the visible cursor drawn as `shape` for a line being edited,
   // then waits for a key; nothing when the input has ended.
   std::optional<Key> waitEditKey(CursorShape shape);
 
@@ -104,12 +107,12 @@ class ConsoleScreen {
   }
   // A blank in the current colours.
   ScreenCell blankCell() const { return glyphCell(' '); }
-  // readLine for a host that reads lines whole.
+  // readLine for a terminal that reads lines whole.
   std::string readWholeLine();
-  // Hands the host the image with the visible cursor drawn as `shape`.
+  // Hands the terminal the image with the visible cursor drawn as `shape`.
   void presentImage(CursorShape shape, PresentReason reason);
 
-  Host& host_;
+  Terminal& terminal_;
   ScreenImage image_;
   int foreground_ = 7;
   int background_ = 0;

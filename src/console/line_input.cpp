@@ -183,7 +183,7 @@ class LineInput {
 };
 
 std::string ConsoleScreen::readLine() {
-  if (host_.readsWholeLines()) return readWholeLine();
+  if (terminal_.readsWholeLines()) return readWholeLine();
   return LineInput(*this).run();
 }
 

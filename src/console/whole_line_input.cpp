@@ -12,7 +12,7 @@ std::string ConsoleScreen::readWholeLine() {
   std::string line;
   // A line refused as too long, or cut short by a read error, is no line to act on: the run ends
   // as failed, and nothing is added.
-  switch (host_.readWholeLine(line)) {
+  switch (terminal_.readWholeLine(line)) {
     case WholeLine::kRead:
       break;
     case WholeLine::kTooLong:

@@ -262,10 +262,10 @@ TEST_F(ShowDayLinesTest, FilesOfAnyLengthAreShownWhole) {
   EXPECT_EQ(screen.cursorRow(), 24);
 }
 
-// A screen's host that keeps what a viewer sees: every image presented, as a terminal shows it,
+// A screen's terminal that keeps what a viewer sees: every image presented, as a terminal shows it,
 // and the text a transcript writes of it, as output to a file or a pipe gets it. Key waits pass
 // at once; with `keysCanCome` their prompts are shown, as on a terminal.
-class ShownHost final : public testing::NullHost {
+class ShownHost final : public testing::NullTerminal {
  public:
   explicit ShownHost(bool keysCanCome) : keysCanCome_(keysCanCome) {}
 

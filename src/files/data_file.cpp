@@ -33,7 +33,7 @@ struct DataFile::Open {
   std::unique_ptr<WriteStream> output;
 };
 
-DataFile::DataFile(Host& host, ErrorTrap& trap, FileNames& names)
+DataFile::DataFile(FileSystem& host, ErrorTrap& trap, FileNames& names)
     : host_(host), trap_(trap), names_(names) {}
 
 // A file still open here was never closed by the run: its writes are dropped, and a replaced

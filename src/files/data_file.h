@@ -8,7 +8,7 @@
 #include "files/error_trap.h"
 #include "files/file_names.h"
 #include "files/text_reader.h"
-#include "host/host.h"
+#include "host/file_system.h"
 
 namespace tavrin {
 
@@ -23,7 +23,7 @@ enum class FileMode { kReading, kWriting, kAppending };
 // the file ("openDataFile c:\tavrin\Jan.dat").
 class DataFile {
  public:
-  DataFile(Host& host, ErrorTrap& trap, FileNames& names);
+  DataFile(FileSystem& host, ErrorTrap& trap, FileNames& names);
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -72,9 +72,6 @@ class DataFile {
   void closeAllFilesQuietly();
   // Whether a file is open.
   bool isOpen() const;
-  // The host the files live on; the closing steps after a failure pause and drop the type-ahead
-  // through it.
-  Host& host() const { return host_; }
 
  private:
   struct Open;
@@ -92,7 +89,8 @@ class DataFile {
   std::string lowerLayerCopy(const std::string& name, const std::string& path);
   // Closes the slot, committing what was written; the step name goes into a failure's location.
   void closeSlot(const char* step);
-  Host& host_;
+  // The host's files, where the slot's file is opened.
+  FileSystem& host_;
   ErrorTrap& trap_;
   FileNames& names_;
   std::unique_ptr<Open> open_;

@@ -107,8 +107,8 @@ std::optional<std::string> dataHome(const std::vector<std::string>& environment)
 }
 
 // The directories a data-drive name is read from, in the order they are tried.
-std::vector<std::string> readingRoots(Host& host) {
-  const std::vector<std::string> environment = host.environment();
+std::vector<std::string> readingRoots(Environment& surroundings) {
+  const std::vector<std::string> environment = surroundings.environment();
   std::optional<std::string> home = dataHome(environment);
   const std::optional<std::string> dirs = environmentValue(environment, "XDG_DATA_DIRS");
   const std::string_view list =
@@ -127,7 +127,7 @@ std::vector<std::string> readingRoots(Host& host) {
     }
     start = end + 1;
   }
-  if (std::string installed = host.installedShareDirectory(); !installed.empty()) {
+  if (std::string installed = surroundings.installedShareDirectory(); !installed.empty()) {
     roots.push_back(std::move(installed));
   }
   return roots;
@@ -148,10 +148,10 @@ struct ExactOpen {
   std::unique_ptr<ReadStream> stream;
 };
 
-// The host and what the run has learned of it, which every look-up shares, and the name looked
-// up, which every failure names.
+// The host's files and what the run has learned of them, which every look-up shares, and the name
+// looked up, which every failure names.
 struct Lookup {
-  Host& host;
+  FileSystem& host;
   const std::string& name;
   std::vector<std::pair<std::string, DirectoryListing>>& listings;
   std::vector<std::string>& found;
@@ -346,7 +346,7 @@ std::optional<std::string> openInLowestLayer(Lookup& lookup, const std::string& 
 }
 
 // Whether a directory is at `path`.
-bool isDirectoryAt(Host& host, const std::string& path) {
+bool isDirectoryAt(FileSystem& host, const std::string& path) {
   bool isDirectory = false;
   return host.lookUpPath(path, isDirectory) == 0 && isDirectory;
 }
@@ -372,9 +372,9 @@ void makeDirectories(Lookup& lookup, const std::string& path) {
 // Where a name without a drive letter starts. When the host cannot tell its current directory
 // (it was removed), "." leaves the answer to the host: an empty base would put the name at the
 // root of the file system.
-std::string hostBase(Host& host, const ParsedName& parsed) {
+std::string hostBase(Environment& surroundings, const ParsedName& parsed) {
   if (parsed.absolute) return "/";
-  std::string current = host.currentDirectory();
+  std::string current = surroundings.currentDirectory();
   return current.empty() ? "." : current;
 }
 
@@ -384,19 +384,20 @@ int nearness(FailureKind kind) {
   return kind == FailureKind::kFileNotFound ? 1 : 0;
 }
 
-// The host path of an existing file to read, looked up for `lookup.name`; a walk that opens the
-// files it reads opens the lowest layer's whole exact path first.
-std::string findForReading(Lookup& lookup) {
+// The host path of an existing file to read, looked up for `lookup.name` in the places
+// `environment` names; a walk that opens the files it reads opens the lowest layer's whole exact
+// path first.
+std::string findForReading(Lookup& lookup, Environment& environment) {
   const std::string& name = lookup.name;
   const ParsedName parsed = parseName(name);
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(lookup.host, parsed), parsed.parts, Purpose::kRead);
+    return pathOrThrow(lookup, hostBase(environment, parsed), parsed.parts, Purpose::kRead);
   }
   // The first layer that holds the file wins. When none does, a name too long for some layer is
   // "Bad file name", and a layer that had the directory makes the answer "File not found" rather
   // than "Path not found".
   std::optional<FailureKind> nearest;
-  const std::vector<std::string> roots = readingRoots(lookup.host);
+  const std::vector<std::string> roots = readingRoots(environment);
   std::string path;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     if (lookup.open != nullptr && i + 1 == roots.size()) {
@@ -414,7 +415,8 @@ std::string findForReading(Lookup& lookup) {
 
 }  // namespace
 
-FileNames::FileNames(Host& host) : host_(host) {
+FileNames::FileNames(FileSystem& host, Environment& environment)
+    : host_(host), environment_(environment) {
   // Room for the directories mapping one name usually lists, so that their list does not grow
   // step by step from nothing.
   listings_.reserve(4);
@@ -422,14 +424,14 @@ FileNames::FileNames(Host& host) : host_(host) {
 
 std::string FileNames::pathForReading(const std::string& name) {
   Lookup lookup{host_, name, listings_, found_};
-  return findForReading(lookup);
+  return findForReading(lookup, environment_);
 }
 
 OpenedFile FileNames::openForReading(const std::string& name) {
   ExactOpen open;
   Lookup lookup{host_, name, listings_, found_};
   lookup.open = &open;
-  OpenedFile file{findForReading(lookup), nullptr};
+  OpenedFile file{findForReading(lookup, environment_), nullptr};
   // The exact spelling's open stands when the walk found the file by it; a file that another
   // spelling found, or that the run already knew, is opened now, for the first time.
   HostStatus status = open.status;
@@ -446,9 +448,9 @@ std::string FileNames::pathForWriting(const std::string& name) {
   const ParsedName parsed = parseName(name);
   Lookup lookup{host_, name, listings_, found_};
   if (!parsed.dataDrive) {
-    return pathOrThrow(lookup, hostBase(host_, parsed), parsed.parts, Purpose::kWrite);
+    return pathOrThrow(lookup, hostBase(environment_, parsed), parsed.parts, Purpose::kWrite);
   }
-  const std::optional<std::string> home = dataHome(host_.environment());
+  const std::optional<std::string> home = dataHome(environment_.environment());
   if (!home) throw StepFailure(FailureKind::kPathNotFound, name);
   makeDirectories(lookup, *home);
   return pathOrThrow(lookup, *home, parsed.parts, Purpose::kCreate);
@@ -463,11 +465,11 @@ std::string FileNames::hostSpelling(const std::string& name) const {
   }
   std::string path;
   if (parsed.dataDrive) {
-    std::optional<std::string> home = dataHome(host_.environment());
+    std::optional<std::string> home = dataHome(environment_.environment());
     if (!home) return name;
     path = std::move(*home);
   } else {
-    path = hostBase(host_, parsed);
+    path = hostBase(environment_, parsed);
   }
   for (const std::string& part : parsed.parts) appendPart(path, part);
   return path;

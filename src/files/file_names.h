@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/run_failure.h"
-#include "host/host.h"
+#include "host/environment.h"
+#include "host/file_system.h"
 
 namespace tavrin {
 
@@ -31,13 +32,13 @@ struct OpenedFile {
 // host path; any other name is relative to the current directory. Backslashes and slashes both
 // separate parts; "." and ".." mean what they mean on the host. Each part is matched without
 // regard to (ASCII) letter case, an exact match first; a created file or directory keeps the
-// program's spelling. The environment is read through the host on each call. A directory is
+// program's spelling. The environment is read afresh on each call. A directory is
 // listed only when the exact spelling finds nothing, keeping only the entries that match, and at
 // most once for each part (letter case aside) in the life of the object (one run): a listing made
 // before the program created something in that directory is dropped.
 class FileNames {
  public:
-  explicit FileNames(Host& host);
+  FileNames(FileSystem& host, Environment& environment);
 
   // The host path of an existing file to read. Throws StepFailure, its location the name: "Bad file
   // name" (a character names cannot hold, no file part, a part over 255 bytes or a path over
@@ -62,7 +63,8 @@ class FileNames {
   std::string hostSpelling(const std::string& name) const;
 
  private:
-  Host& host_;
+  FileSystem& host_;
+  Environment& environment_;
   // What this run has learned of the host's directories, so that nothing is asked twice: the
   // directories listed so far by host path, each for one part, and the paths found to exist. A run
   // learns a few dozen, so they are searched in order, by views into the path being built: a

@@ -32,7 +32,7 @@ class FileNamesTest : public ::testing::Test {
   // The same for a new run: a run keeps what it learned of the directories, so a change made
   // from outside shows in the next one.
   std::optional<FailureKind> readFailureInNewRun(const std::string& name) {
-    FileNames names(host_);
+    FileNames names(host_, host_);
     return readFailureOf(names, name);
   }
   std::optional<FailureKind> readFailureOf(FileNames& names, const std::string& name) {
@@ -46,7 +46,7 @@ class FileNamesTest : public ::testing::Test {
   }
   // The path a new run would find.
   std::string pathInNewRun(const std::string& name) {
-    return FileNames(host_).pathForReading(name);
+    return FileNames(host_, host_).pathForReading(name);
   }
   std::optional<FailureKind> writeFailure(const std::string& name) {
     try {
@@ -58,7 +58,7 @@ class FileNamesTest : public ::testing::Test {
   }
 
   FakeHost host_;
-  FileNames names_{host_};
+  FileNames names_{host_, host_};
 };
 
 TEST_F(FileNamesTest, ADriveNameLiesBelowTheDataHome) {
@@ -121,7 +121,7 @@ TEST_F(FileNamesTest, ARunListsADirectoryOnlyForANameNotFoundExactlyAndOnceForEa
 
 TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
   host_.writeFile("share/tavrin/Jan.dat", "");
-  EXPECT_EQ(FileNames(host_).openForReading("c:\\tavrin\\Jan.dat").path,
+  EXPECT_EQ(FileNames(host_, host_).openForReading("c:\\tavrin\\Jan.dat").path,
             at("share/tavrin/Jan.dat"));
   EXPECT_EQ(logged(host_.pathsLookedUp, "share/tavrin"), 0) << "the open found it";
   EXPECT_EQ(host_.filesOpened, (std::vector<std::string>{at("share/tavrin/Jan.dat")}));
@@ -129,7 +129,7 @@ TEST_F(FileNamesTest, TheInstalledDataIsOpenedByItsWholeExactPathFirst) {
   // Another spelling misses there; the walk then finds the file without opening that spelling
   // a second time, and the file it finds is opened once.
   host_.filesOpened.clear();
-  EXPECT_EQ(FileNames(host_).openForReading("c:\\tavrin\\JAN.DAT").path,
+  EXPECT_EQ(FileNames(host_, host_).openForReading("c:\\tavrin\\JAN.DAT").path,
             at("share/tavrin/Jan.dat"));
   EXPECT_EQ(host_.filesOpened,
             (std::vector<std::string>{at("share/tavrin/JAN.DAT"), at("share/tavrin/Jan.dat")}));
@@ -248,7 +248,7 @@ TEST_F(FileNamesTest, WritingOnTheDataDriveMapsTheFailuresOfMakingItsDirectories
     host.failNext(FileCall::kMakeDirectory, c.error, host.root() / c.directory);
     std::optional<FailureKind> failure;
     try {
-      EXPECT_EQ(FileNames(host).pathForWriting("c:\\tavrin\\personal.dat"),
+      EXPECT_EQ(FileNames(host, host).pathForWriting("c:\\tavrin\\personal.dat"),
                 (host.root() / "home/.local/share/tavrin/personal.dat").string());
     } catch (const StepFailure& error) {
       failure = error.kind();

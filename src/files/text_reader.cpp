@@ -8,6 +8,7 @@
 
 #include "base/run_failure.h"
 #include "files/file_names.h"
+#include "host/append_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

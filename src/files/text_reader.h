@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/run_failure.h"
-#include "host/host.h"
+#include "host/file_system.h"
 
 namespace tavrin {
 

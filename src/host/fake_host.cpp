@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/append_rules.h"
+
 namespace tavrin {
 namespace {
 

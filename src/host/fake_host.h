@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/environment.h"
+#include "host/file_system.h"
+#include "host/terminal.h"
 
 namespace tavrin {
 
@@ -33,7 +35,7 @@ const char* fileCallName(FileCall call);
 // A host for tests: a fixed clock, a scripted key queue, arguments and environment as set, a file
 // system held in memory, faults injected into its calls, and a log of what the program did: every
 // image it presented and every path it looked up, listed, opened, created and renamed.
-class FakeHost final : public Host {
+class FakeHost final : public FileSystem, public Terminal, public Environment {
  public:
   // What stands at a path of the fake's file system.
   enum class NodeKind { kNone, kFile, kDirectory, kFifo, kDevice, kLink };
@@ -130,11 +132,14 @@ class FakeHost final : public Host {
   // The images presented before key waits, in order (readLine frames left out).
   std::vector<ScreenImage> keyWaitImages() const;
 
+  // The clock and the run's surroundings.
   LocalDateTime now() override;
   std::vector<std::string> arguments() override;
   std::vector<std::string> environment() override;
   std::string currentDirectory() override;
   std::string installedShareDirectory() override;
+
+  // The terminal.
   void present(const ScreenImage& image, PresentReason reason) override;
   void beep() override;
   std::optional<Key> pollKey() override;
@@ -144,6 +149,8 @@ class FakeHost final : public Host {
   bool waitsForKeys() override { return keysCanCome; }
   bool readsWholeLines() override { return readsLinesWhole; }
   WholeLine readWholeLine(std::string& line) override;
+
+  // The files.
   HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus makeDirectory(const std::string& path) override;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/disk_host.h"
+#include "tests/support/disk_files.h"
 #include "tests/support/scratch_directory.h"
 
 namespace tavrin {
@@ -32,7 +32,7 @@ class FakeFilesMatchTheHostsTest : public ::testing::TestWithParam<bool> {
   }
 
   bool onFake() const { return GetParam(); }
-  Host& host() { return onFake() ? static_cast<Host&>(fake_) : disk_; }
+  FileSystem& host() { return onFake() ? static_cast<FileSystem&>(fake_) : disk_; }
   std::string path(const std::string& relative) const {
     return ((onFake() ? fake_.root() : scratch_.root()) / relative).string();
   }
@@ -96,7 +96,7 @@ class FakeFilesMatchTheHostsTest : public ::testing::TestWithParam<bool> {
 
   FakeHost fake_;
   testing::ScratchDirectory scratch_;
-  testing::DiskHost disk_;
+  testing::DiskFiles disk_;
 };
 
 TEST_P(FakeFilesMatchTheHostsTest, LookUpsWalkPathsAsTheHostDoes) {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "host/host.h"
+#include "host/host_status.h"
 
 namespace tavrin {
 

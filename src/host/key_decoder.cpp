@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "host/code_page_437.h"
-#include "host/host.h"
+#include "host/terminal.h"
 #include "host/utf8_decoder.h"
 
 namespace tavrin {

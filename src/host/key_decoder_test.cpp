@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host.h"
+#include "host/key.h"
 #include "tests/support/typed_keys.h"
 
 namespace tavrin {

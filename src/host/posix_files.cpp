@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/append_rules.h"
 #include "host/ascii_text.h"
 #include "host/file_descriptor.h"
 #include "host/retry_interrupted.h"

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/file_system.h"
 
 // PosixHost's file half, apart so that its tests can call it on a scratch directory. Each call
-// has the contract of the Host member of the same name.
+// has the contract of the FileSystem member of the same name.
 namespace tavrin::posix_files {
 
 // Writes all of `bytes` at the descriptor's position, again after a signal interrupts: 0, or the
@@ -49,7 +49,7 @@ HostStatus openForReplacing(const std::string& path, std::unique_ptr<WriteStream
 using LockFile = std::function<HostStatus(int fd)>;
 HostStatus lockExclusive(int fd);
 
-// Appends as Host::openForAppending does, its lock taken by `lock`: tests put a file system
+// Appends as FileSystem::openForAppending does, its lock taken by `lock`: tests put a file system
 // without locks in its place.
 HostStatus openForAppending(const std::string& path, const std::string& copyUpFrom,
                             std::unique_ptr<WriteStream>& stream,

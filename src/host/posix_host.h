@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "host/code_page_437.h"
+#include "host/environment.h"
 #include "host/file_descriptor.h"
-#include "host/host.h"
+#include "host/file_system.h"
 #include "host/key_decoder.h"
 #include "host/posix_files.h"
+#include "host/terminal.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_session.h"
 #include "host/terminal_traits.h"
@@ -33,7 +35,7 @@ namespace tavrin {
 // from the start of the run to the end of the process, so that the file-size limit shows as a
 // failed write. A read error on a line read whole gives WholeLine::kUnreadable. The destructor
 // gives the terminal back as it found it.
-class PosixHost final : public Host {
+class PosixHost final : public FileSystem, public Terminal, public Environment {
  public:
   // Takes the arguments after argv[0] and the NAME=value entries of `envp` (ended by a null
   // pointer), and takes over standard input and output.
@@ -48,11 +50,14 @@ class PosixHost final : public Host {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
+  // The clock and the run's surroundings.
   LocalDateTime now() override;
   std::vector<std::string> arguments() override;
   std::vector<std::string> environment() override;
   std::string currentDirectory() override;
   std::string installedShareDirectory() override;
+
+  // The terminal.
   void present(const ScreenImage& image, PresentReason reason) override;
   void beep() override;
   std::optional<Key> pollKey() override;
@@ -62,11 +67,13 @@ class PosixHost final : public Host {
   // a terminal is never touched: it belongs to whoever reads it next.
   void discardTypeahead() override;
   void pause(std::chrono::milliseconds duration) override;
-  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   bool waitsForKeys() override;
   void beforeScreenChange(const ScreenImage& image, ScreenChange change) override;
   bool readsWholeLines() override;
   WholeLine readWholeLine(std::string& line) override;
+
+  // The files.
+  HostStatus lookUpPath(const std::string& path, bool& isDirectory) override;
   HostStatus listDirectory(const std::string& path, std::vector<std::string>& names) override;
   HostStatus listNamesLike(const std::string& path, std::string_view name,
                            std::vector<std::string>& names) override;

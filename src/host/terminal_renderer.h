@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/code_page_437.h"
-#include "host/host.h"
+#include "host/screen_image.h"
 
 namespace tavrin {
 

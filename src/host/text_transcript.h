@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/code_page_437.h"
-#include "host/host.h"
+#include "host/screen_image.h"
 
 namespace tavrin {
 

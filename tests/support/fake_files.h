@@ -14,7 +14,7 @@ namespace tavrin::testing {
 struct FakeFiles {
   FakeHost host;
   ErrorTrap trap;
-  FileNames names{host};
+  FileNames names{host, host};
   DataFile files{host, trap, names};
 };
 

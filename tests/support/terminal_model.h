@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/code_page_437.h"
-#include "host/host.h"
+#include "host/screen_image.h"
 #include "host/terminal_renderer.h"
 
 namespace tavrin {

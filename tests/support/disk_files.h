@@ -4,18 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/file_system.h"
 #include "host/posix_files.h"
-#include "tests/support/null_host.h"
 
 namespace tavrin::testing {
 
-// A host whose files are the real ones, through the same calls as PosixHost's, with a fixed clock
-// and a terminal that shows nothing and has no keys: for measuring a step's real reading, and for
-// holding the fake's file system to the real one's answers.
-class DiskHost final : public NullHost {
+// The real files, through the same calls as PosixHost's: for measuring a step's real reading,
+// and for holding the fake's file system to the real one's answers.
+class DiskFiles final : public FileSystem {
  public:
-  LocalDateTime now() override { return {1993, 3, 5, 12, 0, 0, 0}; }
   HostStatus lookUpPath(const std::string& path, bool& isDirectory) override {
     return posix_files::lookUpPath(path, isDirectory);
   }
