@@ -6,17 +6,18 @@
 #include <utility>
 
 #include "host/code_page_437.h"
+#include "host/control_bytes.h"
 #include "host/terminal.h"
 #include "host/utf8_decoder.h"
 
 namespace tavrin {
 namespace {
 
-constexpr unsigned char kEscape = 27;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kDeleteByte = 127;
+using control_byte::kBackspace;
+using control_byte::kEscape;
+using control_byte::kLineFeed;
+constexpr unsigned char kEnter = control_byte::kCarriageReturn;
+constexpr unsigned char kDeleteByte = control_byte::kDelete;
 
 using scan_code::kDelete;
 using scan_code::kDown;

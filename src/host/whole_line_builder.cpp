@@ -3,15 +3,16 @@
 #include <optional>
 
 #include "host/code_page_437.h"
+#include "host/control_bytes.h"
 #include "host/utf8_decoder.h"
 
 namespace tavrin {
 namespace {
 
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kDelete = 127;
+using control_byte::kCarriageReturn;
+using control_byte::kDelete;
+using control_byte::kLineFeed;
+using control_byte::kTab;
 constexpr unsigned char kUnknown = '?';
 
 }  // namespace
