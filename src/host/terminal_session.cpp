@@ -131,14 +131,16 @@ void install(int signal, void (*handler)(int), int flags, struct sigaction* old)
 
 // Installs `handler` for each signal the parent did not choose to ignore (nohup, a background
 // job): the run must not end or stop on a signal that would not have touched it without us.
-// `old` is indexed by signal number.
+// `old` is indexed by signal number. The call that installs a handler tells what was there, so
+// no call asks first; an ignored signal is ignored again at once, and the caller blocks the
+// signals meanwhile, so that none that came in between reaches the handler (setting SIG_IGN
+// drops it).
 template <typename Signals>
 void installUnlessIgnored(const Signals& signals, void (*handler)(int), int flags,
                           struct sigaction* old) {
   for (int signal : signals) {
-    sigaction(signal, nullptr, &old[signal]);
-    if (old[signal].sa_handler == SIG_IGN) continue;
     install(signal, handler, flags, &old[signal]);
+    if (old[signal].sa_handler == SIG_IGN) sigaction(signal, &old[signal], nullptr);
   }
 }
 
@@ -176,7 +178,8 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
   handlerRecord.length = std::min(restoreBytes.size(), kMaxRestoreBytes);
   std::memcpy(handlerRecord.bytes, restoreBytes.data(), handlerRecord.length);
 
-  if (inputFd >= 0 && isatty(inputFd) && tcgetattr(inputFd, &savedModes_) == 0) {
+  // tcgetattr fails on anything but a terminal, so it is the terminal check as well.
+  if (inputFd >= 0 && tcgetattr(inputFd, &savedModes_) == 0) {
     termios raw = savedModes_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
@@ -208,8 +211,12 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     altStackSet_ = sigaltstack(&stack, &oldAltStack_) == 0;
+    const sigset_t handled = handledSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled, &before);
     installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, oldActions_.data());
     installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldActions_.data());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     handlersInstalled_ = true;
   }
 }
