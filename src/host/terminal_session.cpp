@@ -32,6 +32,8 @@ struct HandlerRecord {
   char bytes[TerminalSession::kMaxRestoreBytes] = {};
   std::size_t length = 0;
   int resizeWrite = -1;
+  // A SIGWINCH or a continue came that takeResize() has not taken yet.
+  volatile std::sig_atomic_t resized = 0;
 };
 HandlerRecord handlerRecord;
 
@@ -46,6 +48,7 @@ void writeRestoreBytes() {
 }
 
 void noteRedraw() {
+  handlerRecord.resized = 1;
   if (handlerRecord.resizeWrite < 0) return;
   ssize_t ignored = write(handlerRecord.resizeWrite, "w", 1);
   static_cast<void>(ignored);
@@ -266,11 +269,13 @@ void TerminalSession::setRestoreBytes(std::string_view restoreBytes) {
 }
 
 bool TerminalSession::takeResize() {
-  if (resizeRead_ < 0) return false;
-  bool resized = false;
+  // The flag spares a read of the empty pipe at every frame. A handler that comes between the
+  // two steps below leaves the flag set again: at worst one more redraw than needed.
+  if (resizeRead_ < 0 || handlerRecord.resized == 0) return false;
+  handlerRecord.resized = 0;
   char drained[64];
-  while (read(resizeRead_, drained, sizeof drained) > 0) resized = true;
-  return resized;
+  while (read(resizeRead_, drained, sizeof drained) > 0) continue;
+  return true;
 }
 
 void TerminalSession::useSavedModes() {
