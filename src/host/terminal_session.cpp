@@ -1,6 +1,7 @@
 #include "host/terminal_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,9 @@ constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // says which raw mode is on, which the program sets and a continue reads.
 struct HandlerRecord {
   bool inUse = false;
+  // Set once the rest is filled in, cleared before a session ends: a handler that runs while it
+  // is clear (one left installed for the exit) does only what the signal's default would.
+  volatile std::sig_atomic_t armed = 0;
   int inputFd = -1;
   bool restoreModes = false;
   termios modes{};
@@ -56,8 +60,8 @@ void noteRedraw() {
 
 extern "C" void giveBackAndEnd(int signal) {
   const int savedErrno = errno;
-  writeRestoreBytes();
-  if (handlerRecord.restoreModes) {
+  if (handlerRecord.armed != 0) writeRestoreBytes();
+  if (handlerRecord.armed != 0 && handlerRecord.restoreModes) {
     // What the run read no further (the rest of a paste, say) must not reach the shell.
     tcflush(handlerRecord.inputFd, TCIFLUSH);
     tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
@@ -70,8 +74,12 @@ extern "C" void giveBackAndEnd(int signal) {
 
 extern "C" void giveBackAndStop(int signal) {
   const int savedErrno = errno;
-  writeRestoreBytes();
-  if (handlerRecord.restoreModes) tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+  // Left installed after the session, the handler only stops the process, as the default does.
+  const bool armed = handlerRecord.armed != 0;
+  if (armed) writeRestoreBytes();
+  if (armed && handlerRecord.restoreModes) {
+    tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+  }
   // Stop as the signal's default action would: put it back, let the pending signal through.
   struct sigaction ours {};
   struct sigaction byDefault {};
@@ -81,7 +89,7 @@ extern "C" void giveBackAndStop(int signal) {
   // A suspend stops the whole job, as the terminal's own suspend character would have: a
   // wrapper that waits for the program (a script, time, strace) must stop too, or the shell
   // never gets the terminal back. The kernel already sends the background signals to the group.
-  if (signal == SIGTSTP) {
+  if (signal == SIGTSTP && armed) {
     kill(0, signal);
   } else {
     raise(signal);
@@ -94,6 +102,10 @@ extern "C" void giveBackAndStop(int signal) {
   // Stopped here until a SIGCONT.
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(signal, &ours, nullptr);
+  if (!armed) {
+    errno = savedErrno;
+    return;
+  }
   // Only the foreground may set the terminal's modes; a run continued in the background takes
   // them back when it reads its next key, which stops it again until it is in the foreground.
   // A terminal that is not the controlling one has no foreground to wait for.
@@ -222,6 +234,9 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     sigprocmask(SIG_SETMASK, &before, nullptr);
     handlersInstalled_ = true;
   }
+  // The record is whole before a handler may act on it.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerRecord.armed = 1;
 }
 
 TerminalSession::~TerminalSession() {
@@ -231,15 +246,20 @@ TerminalSession::~TerminalSession() {
     // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
     tcsetattr(inputFd_, TCSANOW, &savedModes_);
   }
-  if (handlersInstalled_) {
-    putBack(endingSignals(), oldActions_.data());
-    putBack(kStoppingSignals, oldActions_.data());
-    if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
-  }
-  if (resizeRead_ >= 0) {
-    sigaction(SIGWINCH, &oldResize_, nullptr);
-    close(resizeRead_);
-    close(resizeWrite_);
+  // From here a handler that comes does what the signal's default would.
+  handlerRecord.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!endsWithProcess_) {
+    if (handlersInstalled_) {
+      putBack(endingSignals(), oldActions_.data());
+      putBack(kStoppingSignals, oldActions_.data());
+      if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
+    }
+    if (resizeRead_ >= 0) {
+      sigaction(SIGWINCH, &oldResize_, nullptr);
+      close(resizeRead_);
+      close(resizeWrite_);
+    }
   }
   handlerRecord = HandlerRecord{};
 }

@@ -33,12 +33,16 @@ class TerminalSession {
   // signal handler writes to `outputFd` before the process goes or stops. `watchResize` makes
   // SIGWINCH (and a continue after a stop) readable on resizeFd().
   TerminalSession(int inputFd, int outputFd, std::string_view restoreBytes, bool watchResize);
-  // Drops the input the run left unread, restores the saved modes and the signal dispositions
-  // found at the start.
+  // Drops the input the run left unread, restores the saved modes and, unless endWithProcess()
+  // was called, the signal dispositions and the signal stack found at the start.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // The process ends right after the session: the destructor still gives the terminal back, but
+  // leaves the signal handlers, their stack and the resize pipe for the exit, which undoes them
+  // anyway. A signal that comes after the session then takes its default course.
+  void endWithProcess() { endsWithProcess_ = true; }
   // Replaces the bytes a signal handler writes (at most kMaxRestoreBytes).
   void setRestoreBytes(std::string_view restoreBytes);
   // True when the input terminal is in raw mode.
@@ -67,6 +71,7 @@ class TerminalSession {
   int resizeRead_ = -1;
   int resizeWrite_ = -1;
   bool handlersInstalled_ = false;
+  bool endsWithProcess_ = false;
   struct sigaction oldResize_ {};
   // The dispositions found at the start, by signal number.
   std::array<struct sigaction, NSIG> oldActions_{};
