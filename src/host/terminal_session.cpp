@@ -194,7 +194,8 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
   std::memcpy(handlerRecord.bytes, restoreBytes.data(), handlerRecord.length);
 
   // tcgetattr fails on anything but a terminal, so it is the terminal check as well.
-  if (inputFd >= 0 && tcgetattr(inputFd, &savedModes_) == 0) {
+  const bool inputTerminal = inputFd >= 0 && tcgetattr(inputFd, &savedModes_) == 0;
+  if (inputTerminal) {
     termios raw = savedModes_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
@@ -215,11 +216,16 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
   }
 
   int fds[2];
-  if (watchResize && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  // Only a key wait polls the pipe, and keys come from the input terminal alone: without one,
+  // the flag that takeResize() reads is all a resize needs.
+  if (watchResize && inputTerminal && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     resizeRead_ = fds[0];
     resizeWrite_ = fds[1];
     handlerRecord.resizeWrite = resizeWrite_;
+  }
+  if (watchResize && (resizeRead_ >= 0 || !inputTerminal)) {
     install(SIGWINCH, noteResize, SA_RESTART, &oldResize_);
+    watchesResize_ = true;
   }
   if (rawMode_ || handlerRecord.length > 0) {
     stack_t stack{};
@@ -255,8 +261,8 @@ TerminalSession::~TerminalSession() {
       putBack(kStoppingSignals, oldActions_.data());
       if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
     }
+    if (watchesResize_) sigaction(SIGWINCH, &oldResize_, nullptr);
     if (resizeRead_ >= 0) {
-      sigaction(SIGWINCH, &oldResize_, nullptr);
       close(resizeRead_);
       close(resizeWrite_);
     }
@@ -291,10 +297,10 @@ void TerminalSession::setRestoreBytes(std::string_view restoreBytes) {
 bool TerminalSession::takeResize() {
   // The flag spares a read of the empty pipe at every frame. A handler that comes between the
   // two steps below leaves the flag set again: at worst one more redraw than needed.
-  if (resizeRead_ < 0 || handlerRecord.resized == 0) return false;
+  if (!watchesResize_ || handlerRecord.resized == 0) return false;
   handlerRecord.resized = 0;
   char drained[64];
-  while (read(resizeRead_, drained, sizeof drained) > 0) continue;
+  while (resizeRead_ >= 0 && read(resizeRead_, drained, sizeof drained) > 0) continue;
   return true;
 }
 

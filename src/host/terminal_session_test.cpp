@@ -194,6 +194,24 @@ TEST(TerminalSession, ASessionLeftToTheExitGivesTheTerminalBackAndLaterSignalsAc
   }
 }
 
+TEST(TerminalSession, AResizeIsTakenOnceWithOrWithoutAnInputTerminal) {
+  // Without an input terminal no key wait polls a pipe, yet the next frame must see the resize.
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  for (int input : {pty.terminal, -1}) {
+    TerminalSession session(input, pty.terminal, "", true);
+    EXPECT_EQ(session.resizeFd() >= 0, input >= 0);
+    EXPECT_FALSE(session.takeResize());
+    raise(SIGWINCH);
+    if (session.resizeFd() >= 0) {
+      pollfd readable{session.resizeFd(), POLLIN, 0};
+      EXPECT_EQ(poll(&readable, 1, 0), 1);
+    }
+    EXPECT_TRUE(session.takeResize());
+    EXPECT_FALSE(session.takeResize());
+  }
+}
+
 TEST(TerminalSession, SignalsTheParentIgnoredStayIgnored) {
   // As under nohup: a hang-up must not end the run, which then ends on the failed read instead.
   PseudoTerminal pty;
