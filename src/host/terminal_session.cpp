@@ -4,16 +4,35 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tavrin {
 namespace {
 
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Sets a terminal's modes at once, as tcsetattr(TCSANOW) does, but in the one call that sets
+// them: the C library's tcsetattr reads the modes back after each change (to catch control flags
+// a pseudo-terminal refused), while the session changes none but the character size, to 8 bits.
+// Where the kernel's record of the modes is the first part of the C library's, the call takes
+// that record as it is. Safe in a signal handler.
+int setModes(int fd, const termios& modes) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                           defined(__arm__) || defined(__riscv))
+  // The kernel's: the four flag words, the line discipline, then the first control characters.
+  static_assert(offsetof(termios, c_line) == 4 * sizeof(tcflag_t));
+  static_assert(offsetof(termios, c_cc) == offsetof(termios, c_line) + 1);
+  return ioctl(fd, TCSETS, &modes);
+#else
+  return tcsetattr(fd, TCSANOW, &modes);
+#endif
+}
 
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
 // record stands apart from the rule against globals; it is filled before any handler is
@@ -64,7 +83,7 @@ extern "C" void giveBackAndEnd(int signal) {
   if (handlerRecord.armed != 0 && handlerRecord.restoreModes) {
     // What the run read no further (the rest of a paste, say) must not reach the shell.
     tcflush(handlerRecord.inputFd, TCIFLUSH);
-    tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+    setModes(handlerRecord.inputFd, handlerRecord.modes);
   }
   // SA_RESETHAND has put back the default action; the signal stays blocked until the handler
   // returns, and then ends the process as it would have without us.
@@ -78,7 +97,7 @@ extern "C" void giveBackAndStop(int signal) {
   const bool armed = handlerRecord.armed != 0;
   if (armed) writeRestoreBytes();
   if (armed && handlerRecord.restoreModes) {
-    tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+    setModes(handlerRecord.inputFd, handlerRecord.modes);
   }
   // Stop as the signal's default action would: put it back, let the pending signal through.
   struct sigaction ours {};
@@ -111,10 +130,10 @@ extern "C" void giveBackAndStop(int signal) {
   // A terminal that is not the controlling one has no foreground to wait for.
   const pid_t foreground = tcgetpgrp(handlerRecord.inputFd);
   if (handlerRecord.restoreModes && (foreground == -1 || foreground == getpgrp())) {
-    tcsetattr(handlerRecord.inputFd, TCSANOW,
-              handlerRecord.lineMode != 0     ? &handlerRecord.modes
-              : handlerRecord.signalKeys != 0 ? &handlerRecord.rawWithSignalKeys
-                                              : &handlerRecord.rawWithoutSignalKeys);
+    setModes(handlerRecord.inputFd, handlerRecord.lineMode != 0 ? handlerRecord.modes
+                                    : handlerRecord.signalKeys != 0
+                                        ? handlerRecord.rawWithSignalKeys
+                                        : handlerRecord.rawWithoutSignalKeys);
   }
   noteRedraw();
   errno = savedErrno;
@@ -207,7 +226,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     handlerRecord.rawWithoutSignalKeys = raw;
     // TCSANOW, not TCSAFLUSH: keys typed before the start are waiting keys.
-    if (tcsetattr(inputFd, TCSANOW, &handlerRecord.rawWithSignalKeys) == 0) {
+    if (setModes(inputFd, handlerRecord.rawWithSignalKeys) == 0) {
       rawMode_ = true;
       handlerRecord.inputFd = inputFd;
       handlerRecord.modes = savedModes_;
@@ -250,7 +269,7 @@ TerminalSession::~TerminalSession() {
     // The run is over: input it did not read is no command for the shell.
     tcflush(inputFd_, TCIFLUSH);
     // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
-    tcsetattr(inputFd_, TCSANOW, &savedModes_);
+    setModes(inputFd_, savedModes_);
   }
   // From here a handler that comes does what the signal's default would.
   handlerRecord.armed = 0;
@@ -274,8 +293,8 @@ void TerminalSession::allowSignalKeys(bool allowed) {
   if (!rawMode_ || allowed == signalKeys_) return;
   signalKeys_ = allowed;
   handlerRecord.signalKeys = allowed ? 1 : 0;
-  tcsetattr(inputFd_, TCSANOW,
-            allowed ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
+  setModes(inputFd_,
+           allowed ? handlerRecord.rawWithSignalKeys : handlerRecord.rawWithoutSignalKeys);
 }
 
 int TerminalSession::suspendCharacter() const {
@@ -307,14 +326,14 @@ bool TerminalSession::takeResize() {
 void TerminalSession::useSavedModes() {
   if (!rawMode_) return;
   handlerRecord.lineMode = 1;
-  tcsetattr(inputFd_, TCSANOW, &savedModes_);
+  setModes(inputFd_, savedModes_);
 }
 
 void TerminalSession::resumeRawMode() {
   if (!rawMode_) return;
   handlerRecord.lineMode = 0;
-  tcsetattr(inputFd_, TCSANOW,
-            signalKeys_ ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
+  setModes(inputFd_,
+           signalKeys_ ? handlerRecord.rawWithSignalKeys : handlerRecord.rawWithoutSignalKeys);
 }
 
 }  // namespace tavrin
