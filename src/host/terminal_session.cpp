@@ -154,11 +154,14 @@ sigset_t handledSignals() {
   return handled;
 }
 
-void install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+// `handled` is handledSignals(), made once by the caller rather than for each of some fifty
+// signals.
+void install(int signal, void (*handler)(int), int flags, const sigset_t& handled,
+             struct sigaction* old) {
   struct sigaction action {};
   action.sa_handler = handler;
   // The handlers must not interrupt one another halfway through the restoring writes.
-  action.sa_mask = handledSignals();
+  action.sa_mask = handled;
   action.sa_flags = flags | SA_ONSTACK;
   sigaction(signal, &action, old);
 }
@@ -171,9 +174,9 @@ void install(int signal, void (*handler)(int), int flags, struct sigaction* old)
 // drops it).
 template <typename Signals>
 void installUnlessIgnored(const Signals& signals, void (*handler)(int), int flags,
-                          struct sigaction* old) {
+                          const sigset_t& handled, struct sigaction* old) {
   for (int signal : signals) {
-    install(signal, handler, flags, &old[signal]);
+    install(signal, handler, flags, handled, &old[signal]);
     if (old[signal].sa_handler == SIG_IGN) sigaction(signal, &old[signal], nullptr);
   }
 }
@@ -234,6 +237,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     }
   }
 
+  const sigset_t handled = handledSignals();
   int fds[2];
   // Only a key wait polls the pipe, and keys come from the input terminal alone: without one,
   // the flag that takeResize() reads is all a resize needs.
@@ -243,7 +247,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     handlerRecord.resizeWrite = resizeWrite_;
   }
   if (watchResize && (resizeRead_ >= 0 || !inputTerminal)) {
-    install(SIGWINCH, noteResize, SA_RESTART, &oldResize_);
+    install(SIGWINCH, noteResize, SA_RESTART, handled, &oldResize_);
     watchesResize_ = true;
   }
   if (rawMode_ || handlerRecord.length > 0) {
@@ -251,11 +255,12 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     altStackSet_ = sigaltstack(&stack, &oldAltStack_) == 0;
-    const sigset_t handled = handledSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &handled, &before);
-    installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, oldActions_.data());
-    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldActions_.data());
+    installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, handled,
+                         oldActions_.data());
+    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, handled,
+                         oldActions_.data());
     sigprocmask(SIG_SETMASK, &before, nullptr);
     handlersInstalled_ = true;
   }
