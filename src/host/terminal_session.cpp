@@ -250,6 +250,10 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     install(SIGWINCH, noteResize, SA_RESTART, handled, &oldResize_);
     watchesResize_ = true;
   }
+  // The record is whole before a handler may act on it, and armed before the handlers go in: a
+  // signal held back while they are installed comes as the mask is restored.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerRecord.armed = 1;
   if (rawMode_ || handlerRecord.length > 0) {
     stack_t stack{};
     stack.ss_sp = handlerStack;
@@ -264,9 +268,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     sigprocmask(SIG_SETMASK, &before, nullptr);
     handlersInstalled_ = true;
   }
-  // The record is whole before a handler may act on it.
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  handlerRecord.armed = 1;
 }
 
 TerminalSession::~TerminalSession() {
