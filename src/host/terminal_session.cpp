@@ -277,9 +277,6 @@ TerminalSession::~TerminalSession() {
     // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
     setModes(inputFd_, savedModes_);
   }
-  // From here a handler that comes does what the signal's default would.
-  handlerRecord.armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (!endsWithProcess_) {
     if (handlersInstalled_) {
       putBack(endingSignals(), oldActions_.data());
@@ -292,6 +289,9 @@ TerminalSession::~TerminalSession() {
       close(resizeWrite_);
     }
   }
+  // From here a handler left for the exit does what the signal's default would.
+  handlerRecord.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   handlerRecord = HandlerRecord{};
 }
 
