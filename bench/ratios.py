@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-process ratios of tavrin against yardsticks run beside it on the same machine.
 
-Usage: ratios.py TAVRIN HELLO_WORLD PEAK_RSS
+Usage: ratios.py TAVRIN HELLO_WORLD PEAK_RSS [--daily]
 
 Every measured process is started the same cheap way, with posix_spawn, and waited for with a
 blocking waitpid; the commands of a comparison run interleaved, one round after another, with this
@@ -20,7 +20,8 @@ Prints:
     another date, a 100 MB tt.log, and tt.log as a link to /dev/zero;
   - a daily run from a current directory of 200,000 files without tt.log against `ls -f` of it,
     and its peak RSS there against that from a fresh directory.
-Absolute times vary from machine to machine; the ratios are what to compare.
+With --daily, only the first: the daily runs and their system calls, in a minute or so and with
+no large files. Absolute times vary from machine to machine; the ratios are what to compare.
 """
 
 import fcntl
@@ -380,9 +381,11 @@ def directory_ratio(tavrin, work, env):
 
 def main():
     global PEAK_RSS
-    if len(sys.argv) != 4:
+    args = [arg for arg in sys.argv[1:] if arg != "--daily"]
+    daily_only = len(args) != len(sys.argv) - 1
+    if len(args) != 3:
         sys.exit(__doc__)
-    tavrin, hello, PEAK_RSS = (os.path.abspath(path) for path in sys.argv[1:])
+    tavrin, hello, PEAK_RSS = (os.path.abspath(path) for path in args)
     work = tempfile.mkdtemp(prefix="tavrin-bench-")
     try:
         # A user with no data home yet: the data comes from the installed layers.
@@ -391,6 +394,8 @@ def main():
         # processor's caches or clock.
         os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
         daily_ratios(tavrin, hello, work, env)
+        if daily_only:
+            return
         listing_ratios(tavrin, work, env)
         memory_bounds(tavrin, work, env)
         directory_ratio(tavrin, work, env)

@@ -565,14 +565,16 @@ HostStatus forEachEntry(const std::string& path, TakeName take) {
       retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (directory.status != 0) return directory.status;
   const int fd = directory.fd.get();
-  alignas(dirent64) std::array<char, kListingBufferSize> buffer;
+  // On the heap: on the stack, stack-clash protection would touch each of its pages as the frame
+  // is made, where a short listing fills one. new[] aligns it for any entry.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kListingBufferSize);
   for (;;) {
     const ssize_t got =
-        retryInterrupted([&] { return ::getdents64(fd, buffer.data(), buffer.size()); });
+        retryInterrupted([&] { return ::getdents64(fd, buffer.get(), kListingBufferSize); });
     if (got < 0) return errno;
     if (got == 0) return 0;
     for (ssize_t offset = 0; offset < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       const std::string_view name(entry->d_name);
       if (name != "." && name != "..") take(name);
       offset += entry->d_reclen;

@@ -247,7 +247,9 @@ PosixHost::~PosixHost() {
 int PosixHost::finish(int runStatus, std::string_view failure) {
   finishOutput();
   // The terminal is back in its own modes, and the cursor on a fresh line, before standard error
-  // (often the same terminal) gets a line.
+  // (often the same terminal) gets a line. The process ends next: the exit undoes the signal
+  // handlers and closes the resize pipe, so the session leaves them to it.
+  if (session_) session_->endWithProcess();
   session_.reset();
   if (!failure.empty()) reportOnStandardError(failure);
   if (readerGone_) return endByBrokenPipe();

@@ -44,7 +44,8 @@ class PosixHost final : public FileSystem, public Terminal, public Environment {
   // `failure` (what ended a failed run; empty for none) and a write error of standard output,
   // one line each after "tavrin: ". Gives the exit status: `runStatus`, or 1 when standard
   // output could not be written. When its reader went away the process ends by SIGPIPE instead,
-  // saying nothing of the write. Call once, at the end of the run.
+  // saying nothing of the write. Call once, at the end of the run, as the process ends: the
+  // signal handlers stay for the exit to undo, and do what the signals' defaults do.
   int finish(int runStatus, std::string_view failure = {});
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "host/code_page_437.h"
@@ -44,12 +45,19 @@ ScreenCell asShown(const ScreenCell& cell, bool colour) {
   return shown;
 }
 
+// A number of a sequence, in decimal, straight onto the frame without a string of its own.
+void appendNumber(int number, std::string& out) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end.ptr);
+}
+
 // CUP, the absolute cursor move.
 void appendCursorPosition(int row, int column, std::string& out) {
   out += kCsi;
-  out += std::to_string(row);
+  appendNumber(row, out);
   out += ';';
-  out += std::to_string(column);
+  appendNumber(column, out);
   out += 'H';
 }
 
@@ -100,7 +108,7 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) return;
   if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
     out += kCsi;
-    if (column - cursorColumn_ > 1) out += std::to_string(column - cursorColumn_);
+    if (column - cursorColumn_ > 1) appendNumber(column - cursorColumn_, out);
     out += 'C';  // CUF
   } else {
     appendCursorPosition(row, column, out);
@@ -117,9 +125,9 @@ void TerminalRenderer::setPen(const ScreenCell& cell, std::string& out) {
   const bool newBackground = background != penBackground_;
   if (!newForeground && !newBackground) return;
   out += kCsi;
-  if (newForeground) out += std::to_string(foreground);
+  if (newForeground) appendNumber(foreground, out);
   if (newForeground && newBackground) out += ';';
-  if (newBackground) out += std::to_string(background);
+  if (newBackground) appendNumber(background, out);
   out += 'm';  // SGR
   penForeground_ = foreground;
   penBackground_ = background;

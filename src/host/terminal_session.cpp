@@ -1,12 +1,15 @@
 #include "host/terminal_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tavrin {
@@ -14,12 +17,32 @@ namespace {
 
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// Sets a terminal's modes at once, as tcsetattr(TCSANOW) does, but in the one call that sets
+// them: the C library's tcsetattr reads the modes back after each change (to catch control flags
+// a pseudo-terminal refused), while the session changes none but the character size, to 8 bits.
+// Where the kernel's record of the modes is the first part of the C library's, the call takes
+// that record as it is. Safe in a signal handler.
+int setModes(int fd, const termios& modes) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                           defined(__arm__) || defined(__riscv))
+  // The kernel's: the four flag words, the line discipline, then the first control characters.
+  static_assert(offsetof(termios, c_line) == 4 * sizeof(tcflag_t));
+  static_assert(offsetof(termios, c_cc) == offsetof(termios, c_line) + 1);
+  return ioctl(fd, TCSETS, &modes);
+#else
+  return tcsetattr(fd, TCSANOW, &modes);
+#endif
+}
+
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
 // record stands apart from the rule against globals; it is filled before any handler is
 // installed and emptied after they are removed. The handlers only read it, but for the flag that
 // says which raw mode is on, which the program sets and a continue reads.
 struct HandlerRecord {
   bool inUse = false;
+  // Set once the rest is filled in, cleared before a session ends: a handler that runs while it
+  // is clear (one left installed for the exit) does only what the signal's default would.
+  volatile std::sig_atomic_t armed = 0;
   int inputFd = -1;
   bool restoreModes = false;
   termios modes{};
@@ -32,6 +55,8 @@ struct HandlerRecord {
   char bytes[TerminalSession::kMaxRestoreBytes] = {};
   std::size_t length = 0;
   int resizeWrite = -1;
+  // A SIGWINCH or a continue came that takeResize() has not taken yet.
+  volatile std::sig_atomic_t resized = 0;
 };
 HandlerRecord handlerRecord;
 
@@ -46,6 +71,7 @@ void writeRestoreBytes() {
 }
 
 void noteRedraw() {
+  handlerRecord.resized = 1;
   if (handlerRecord.resizeWrite < 0) return;
   ssize_t ignored = write(handlerRecord.resizeWrite, "w", 1);
   static_cast<void>(ignored);
@@ -53,11 +79,11 @@ void noteRedraw() {
 
 extern "C" void giveBackAndEnd(int signal) {
   const int savedErrno = errno;
-  writeRestoreBytes();
-  if (handlerRecord.restoreModes) {
+  if (handlerRecord.armed != 0) writeRestoreBytes();
+  if (handlerRecord.armed != 0 && handlerRecord.restoreModes) {
     // What the run read no further (the rest of a paste, say) must not reach the shell.
     tcflush(handlerRecord.inputFd, TCIFLUSH);
-    tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+    setModes(handlerRecord.inputFd, handlerRecord.modes);
   }
   // SA_RESETHAND has put back the default action; the signal stays blocked until the handler
   // returns, and then ends the process as it would have without us.
@@ -67,8 +93,12 @@ extern "C" void giveBackAndEnd(int signal) {
 
 extern "C" void giveBackAndStop(int signal) {
   const int savedErrno = errno;
-  writeRestoreBytes();
-  if (handlerRecord.restoreModes) tcsetattr(handlerRecord.inputFd, TCSANOW, &handlerRecord.modes);
+  // Left installed after the session, the handler only stops the process, as the default does.
+  const bool armed = handlerRecord.armed != 0;
+  if (armed) writeRestoreBytes();
+  if (armed && handlerRecord.restoreModes) {
+    setModes(handlerRecord.inputFd, handlerRecord.modes);
+  }
   // Stop as the signal's default action would: put it back, let the pending signal through.
   struct sigaction ours {};
   struct sigaction byDefault {};
@@ -78,7 +108,7 @@ extern "C" void giveBackAndStop(int signal) {
   // A suspend stops the whole job, as the terminal's own suspend character would have: a
   // wrapper that waits for the program (a script, time, strace) must stop too, or the shell
   // never gets the terminal back. The kernel already sends the background signals to the group.
-  if (signal == SIGTSTP) {
+  if (signal == SIGTSTP && armed) {
     kill(0, signal);
   } else {
     raise(signal);
@@ -91,15 +121,19 @@ extern "C" void giveBackAndStop(int signal) {
   // Stopped here until a SIGCONT.
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(signal, &ours, nullptr);
+  if (!armed) {
+    errno = savedErrno;
+    return;
+  }
   // Only the foreground may set the terminal's modes; a run continued in the background takes
   // them back when it reads its next key, which stops it again until it is in the foreground.
   // A terminal that is not the controlling one has no foreground to wait for.
   const pid_t foreground = tcgetpgrp(handlerRecord.inputFd);
   if (handlerRecord.restoreModes && (foreground == -1 || foreground == getpgrp())) {
-    tcsetattr(handlerRecord.inputFd, TCSANOW,
-              handlerRecord.lineMode != 0     ? &handlerRecord.modes
-              : handlerRecord.signalKeys != 0 ? &handlerRecord.rawWithSignalKeys
-                                              : &handlerRecord.rawWithoutSignalKeys);
+    setModes(handlerRecord.inputFd, handlerRecord.lineMode != 0 ? handlerRecord.modes
+                                    : handlerRecord.signalKeys != 0
+                                        ? handlerRecord.rawWithSignalKeys
+                                        : handlerRecord.rawWithoutSignalKeys);
   }
   noteRedraw();
   errno = savedErrno;
@@ -120,25 +154,30 @@ sigset_t handledSignals() {
   return handled;
 }
 
-void install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+// `handled` is handledSignals(), made once by the caller rather than for each of some fifty
+// signals.
+void install(int signal, void (*handler)(int), int flags, const sigset_t& handled,
+             struct sigaction* old) {
   struct sigaction action {};
   action.sa_handler = handler;
   // The handlers must not interrupt one another halfway through the restoring writes.
-  action.sa_mask = handledSignals();
+  action.sa_mask = handled;
   action.sa_flags = flags | SA_ONSTACK;
   sigaction(signal, &action, old);
 }
 
 // Installs `handler` for each signal the parent did not choose to ignore (nohup, a background
 // job): the run must not end or stop on a signal that would not have touched it without us.
-// `old` is indexed by signal number.
+// `old` is indexed by signal number. The call that installs a handler tells what was there, so
+// no call asks first; an ignored signal is ignored again at once, and the caller blocks the
+// signals meanwhile, so that none that came in between reaches the handler (setting SIG_IGN
+// drops it).
 template <typename Signals>
 void installUnlessIgnored(const Signals& signals, void (*handler)(int), int flags,
-                          struct sigaction* old) {
+                          const sigset_t& handled, struct sigaction* old) {
   for (int signal : signals) {
-    sigaction(signal, nullptr, &old[signal]);
-    if (old[signal].sa_handler == SIG_IGN) continue;
-    install(signal, handler, flags, &old[signal]);
+    install(signal, handler, flags, handled, &old[signal]);
+    if (old[signal].sa_handler == SIG_IGN) sigaction(signal, &old[signal], nullptr);
   }
 }
 
@@ -176,7 +215,9 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
   handlerRecord.length = std::min(restoreBytes.size(), kMaxRestoreBytes);
   std::memcpy(handlerRecord.bytes, restoreBytes.data(), handlerRecord.length);
 
-  if (inputFd >= 0 && isatty(inputFd) && tcgetattr(inputFd, &savedModes_) == 0) {
+  // tcgetattr fails on anything but a terminal, so it is the terminal check as well.
+  const bool inputTerminal = inputFd >= 0 && tcgetattr(inputFd, &savedModes_) == 0;
+  if (inputTerminal) {
     termios raw = savedModes_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
@@ -188,7 +229,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     handlerRecord.rawWithoutSignalKeys = raw;
     // TCSANOW, not TCSAFLUSH: keys typed before the start are waiting keys.
-    if (tcsetattr(inputFd, TCSANOW, &handlerRecord.rawWithSignalKeys) == 0) {
+    if (setModes(inputFd, handlerRecord.rawWithSignalKeys) == 0) {
       rawMode_ = true;
       handlerRecord.inputFd = inputFd;
       handlerRecord.modes = savedModes_;
@@ -196,20 +237,35 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, std::string_view res
     }
   }
 
+  const sigset_t handled = handledSignals();
   int fds[2];
-  if (watchResize && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  // Only a key wait polls the pipe, and keys come from the input terminal alone: without one,
+  // the flag that takeResize() reads is all a resize needs.
+  if (watchResize && inputTerminal && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     resizeRead_ = fds[0];
     resizeWrite_ = fds[1];
     handlerRecord.resizeWrite = resizeWrite_;
-    install(SIGWINCH, noteResize, SA_RESTART, &oldResize_);
   }
+  if (watchResize && (resizeRead_ >= 0 || !inputTerminal)) {
+    install(SIGWINCH, noteResize, SA_RESTART, handled, &oldResize_);
+    watchesResize_ = true;
+  }
+  // The record is whole before a handler may act on it, and armed before the handlers go in: a
+  // signal held back while they are installed comes as the mask is restored.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerRecord.armed = 1;
   if (rawMode_ || handlerRecord.length > 0) {
     stack_t stack{};
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     altStackSet_ = sigaltstack(&stack, &oldAltStack_) == 0;
-    installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, oldActions_.data());
-    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, oldActions_.data());
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled, &before);
+    installUnlessIgnored(endingSignals(), giveBackAndEnd, SA_RESETHAND, handled,
+                         oldActions_.data());
+    installUnlessIgnored(kStoppingSignals, giveBackAndStop, SA_RESTART, handled,
+                         oldActions_.data());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     handlersInstalled_ = true;
   }
 }
@@ -219,18 +275,23 @@ TerminalSession::~TerminalSession() {
     // The run is over: input it did not read is no command for the shell.
     tcflush(inputFd_, TCIFLUSH);
     // TCSANOW: waiting for the output to drain could hang on a terminal that stopped reading.
-    tcsetattr(inputFd_, TCSANOW, &savedModes_);
+    setModes(inputFd_, savedModes_);
   }
-  if (handlersInstalled_) {
-    putBack(endingSignals(), oldActions_.data());
-    putBack(kStoppingSignals, oldActions_.data());
-    if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
+  if (!endsWithProcess_) {
+    if (handlersInstalled_) {
+      putBack(endingSignals(), oldActions_.data());
+      putBack(kStoppingSignals, oldActions_.data());
+      if (altStackSet_) sigaltstack(&oldAltStack_, nullptr);
+    }
+    if (watchesResize_) sigaction(SIGWINCH, &oldResize_, nullptr);
+    if (resizeRead_ >= 0) {
+      close(resizeRead_);
+      close(resizeWrite_);
+    }
   }
-  if (resizeRead_ >= 0) {
-    sigaction(SIGWINCH, &oldResize_, nullptr);
-    close(resizeRead_);
-    close(resizeWrite_);
-  }
+  // From here a handler left for the exit does what the signal's default would.
+  handlerRecord.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   handlerRecord = HandlerRecord{};
 }
 
@@ -238,8 +299,8 @@ void TerminalSession::allowSignalKeys(bool allowed) {
   if (!rawMode_ || allowed == signalKeys_) return;
   signalKeys_ = allowed;
   handlerRecord.signalKeys = allowed ? 1 : 0;
-  tcsetattr(inputFd_, TCSANOW,
-            allowed ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
+  setModes(inputFd_,
+           allowed ? handlerRecord.rawWithSignalKeys : handlerRecord.rawWithoutSignalKeys);
 }
 
 int TerminalSession::suspendCharacter() const {
@@ -259,24 +320,26 @@ void TerminalSession::setRestoreBytes(std::string_view restoreBytes) {
 }
 
 bool TerminalSession::takeResize() {
-  if (resizeRead_ < 0) return false;
-  bool resized = false;
+  // The flag spares a read of the empty pipe at every frame. A handler that comes between the
+  // two steps below leaves the flag set again: at worst one more redraw than needed.
+  if (!watchesResize_ || handlerRecord.resized == 0) return false;
+  handlerRecord.resized = 0;
   char drained[64];
-  while (read(resizeRead_, drained, sizeof drained) > 0) resized = true;
-  return resized;
+  while (resizeRead_ >= 0 && read(resizeRead_, drained, sizeof drained) > 0) continue;
+  return true;
 }
 
 void TerminalSession::useSavedModes() {
   if (!rawMode_) return;
   handlerRecord.lineMode = 1;
-  tcsetattr(inputFd_, TCSANOW, &savedModes_);
+  setModes(inputFd_, savedModes_);
 }
 
 void TerminalSession::resumeRawMode() {
   if (!rawMode_) return;
   handlerRecord.lineMode = 0;
-  tcsetattr(inputFd_, TCSANOW,
-            signalKeys_ ? &handlerRecord.rawWithSignalKeys : &handlerRecord.rawWithoutSignalKeys);
+  setModes(inputFd_,
+           signalKeys_ ? handlerRecord.rawWithSignalKeys : handlerRecord.rawWithoutSignalKeys);
 }
 
 }  // namespace tavrin

@@ -31,14 +31,19 @@ class TerminalSession {
   // kept. The terminal's interrupt, quit and suspend characters keep raising their signals until
   // allowSignalKeys(false). `restoreBytes` (at most kMaxRestoreBytes, may be empty) are what a
   // signal handler writes to `outputFd` before the process goes or stops. `watchResize` makes
-  // SIGWINCH (and a continue after a stop) readable on resizeFd().
+  // SIGWINCH (and a continue after a stop) known to takeResize() and, when `inputFd` is a
+  // terminal, readable on resizeFd().
   TerminalSession(int inputFd, int outputFd, std::string_view restoreBytes, bool watchResize);
-  // Drops the input the run left unread, restores the saved modes and the signal dispositions
-  // found at the start.
+  // Drops the input the run left unread, restores the saved modes and, unless endWithProcess()
+  // was called, the signal dispositions and the signal stack found at the start.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // The process ends right after the session: the destructor still gives the terminal back, but
+  // leaves the signal handlers, their stack and the resize pipe for the exit, which undoes them
+  // anyway. A signal that comes after the session then takes its default course.
+  void endWithProcess() { endsWithProcess_ = true; }
   // Replaces the bytes a signal handler writes (at most kMaxRestoreBytes).
   void setRestoreBytes(std::string_view restoreBytes);
   // True when the input terminal is in raw mode.
@@ -48,7 +53,8 @@ class TerminalSession {
   void allowSignalKeys(bool allowed);
   // The terminal's suspend character as its settings had it; -1 when there is none.
   int suspendCharacter() const;
-  // A descriptor that turns readable after a SIGWINCH or a continue; -1 when not watched.
+  // A descriptor that turns readable after a SIGWINCH or a continue; -1 when not watched or
+  // without an input terminal, which no key wait could poll beside it.
   int resizeFd() const { return resizeRead_; }
   // True when a SIGWINCH or a continue came since the last call; empties resizeFd().
   bool takeResize();
@@ -66,7 +72,9 @@ class TerminalSession {
   termios savedModes_{};
   int resizeRead_ = -1;
   int resizeWrite_ = -1;
+  bool watchesResize_ = false;
   bool handlersInstalled_ = false;
+  bool endsWithProcess_ = false;
   struct sigaction oldResize_ {};
   // The dispositions found at the start, by signal number.
   std::array<struct sigaction, NSIG> oldActions_{};

@@ -159,6 +159,59 @@ TEST(TerminalSession, SuspendStopsTheWholeProcessGroup) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+TEST(TerminalSession, ASessionLeftToTheExitGivesTheTerminalBackAndLaterSignalsActAsTheDefault) {
+  // At a normal end the handlers stay for the exit to undo: the terminal is given back all the
+  // same, and a signal after the session neither writes the restore bytes again nor, on a
+  // continue, takes raw mode back from the shell.
+  for (int signal : {SIGTERM, SIGTSTP}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ready());
+    const termios before = pty.modes();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setpgid(0, 0);
+      {
+        TerminalSession session(pty.terminal, pty.terminal, "RESTORED", true);
+        session.allowSignalKeys(false);
+        session.endWithProcess();
+      }
+      raise(signal);
+      _exit(0);  // reached after a continue
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    if (signal == SIGTSTP) {
+      ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+      kill(child, SIGCONT);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    }
+    EXPECT_EQ(pty.drain().find("RESTORED"), std::string::npos) << strsignal(signal);
+    EXPECT_TRUE(sameModes(pty.modes(), before)) << strsignal(signal);
+  }
+}
+
+TEST(TerminalSession, AResizeIsTakenOnceWithOrWithoutAnInputTerminal) {
+  // Without an input terminal no key wait polls a pipe, yet the next frame must see the resize.
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  for (int input : {pty.terminal, -1}) {
+    TerminalSession session(input, pty.terminal, "", true);
+    EXPECT_EQ(session.resizeFd() >= 0, input >= 0);
+    EXPECT_FALSE(session.takeResize());
+    raise(SIGWINCH);
+    if (session.resizeFd() >= 0) {
+      pollfd readable{session.resizeFd(), POLLIN, 0};
+      EXPECT_EQ(poll(&readable, 1, 0), 1);
+    }
+    EXPECT_TRUE(session.takeResize());
+    EXPECT_FALSE(session.takeResize());
+  }
+}
+
 TEST(TerminalSession, SignalsTheParentIgnoredStayIgnored) {
   // As under nohup: a hang-up must not end the run, which then ends on the failed read instead.
   PseudoTerminal pty;
