@@ -16,7 +16,7 @@ namespace tavrin {
 namespace {
 
 // The longest part a host directory entry can hold.
-constexpr std::size_t kMaxPartBytes = 255;
+constexpr std::size_t kMaxPartBytes = NAME_MAX;
 // PATH_MAX counts the terminating NUL.
 constexpr std::size_t kMaxPathBytes = PATH_MAX - 1;
 constexpr std::string_view kDefaultDataDirs = "/usr/local/share:/usr/share";

@@ -11,8 +11,8 @@
 namespace tavrin {
 namespace {
 
-// The longest part a directory entry can hold.
-constexpr std::size_t kLongestPart = 255;
+// The longest part a directory entry can hold, as on the real host.
+constexpr std::size_t kLongestPart = NAME_MAX;
 // The most links one path may lead through, as the host allows.
 constexpr int kMaxLinkHops = 40;
 // What opening the node of `kind` as a data file meets: EISDIR for a directory, kNotARegularFile
