@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace tavrin {
@@ -17,22 +16,11 @@ namespace {
 
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// Sets a terminal's modes at once, as tcsetattr(TCSANOW) does, but in the one call that sets
-// them: the C library's tcsetattr reads the modes back after each change (to catch control flags
-// a pseudo-terminal refused), while the session changes none but the character size, to 8 bits.
-// Where the kernel's record of the modes is the first part of the C library's, the call takes
-// that record as it is. Safe in a signal handler.
-int setModes(int fd, const termios& modes) {
-#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
-                           defined(__arm__) || defined(__riscv))
-  // The kernel's: the four flag words, the line discipline, then the first control characters.
-  static_assert(offsetof(termios, c_line) == 4 * sizeof(tcflag_t));
-  static_assert(offsetof(termios, c_cc) == offsetof(termios, c_line) + 1);
-  return ioctl(fd, TCSETS, &modes);
-#else
-  return tcsetattr(fd, TCSANOW, &modes);
-#endif
-}
+// Sets a terminal's modes at once. Through the C library, which reads the modes back after the
+// change (its check on pseudo-terminals that refuse control flags): its record of the modes, the
+// line speed above all, is its own to translate for the kernel, and a speed taken wrongly would
+// hang up the line. Safe in a signal handler.
+int setModes(int fd, const termios& modes) { return tcsetattr(fd, TCSANOW, &modes); }
 
 // What the signal handlers need. A handler can reach nothing but static storage, so this one
 // record stands apart from the rule against globals; it is filled before any handler is
