@@ -49,6 +49,17 @@ run_isolated() {
     XDG_DATA_DIRS="$E2E_DIR/xdg" timeout 30 "$TAVRIN_BIN" "$@")
 }
 
+# Runs the program isolated; its status goes to $status, its output and errors to out.txt and err.txt.
+run() {
+  set +e
+  run_isolated "$@" >"$E2E_DIR/out.txt" 2>"$E2E_DIR/err.txt"
+  status=$?
+  set -e
+}
+expect_status() {
+  [ "$status" = "$1" ] || fail "$2: exit status $status, stderr: $(cat "$E2E_DIR/err.txt")"
+}
+
 # Starts the program in an 80x25 tmux pane (E2E_ROWS rows when set) through a small script that
 # records the terminal modes before and after the run ($E2E_DIR/before, after), its exit status
 # ($E2E_DIR/rc) and the script's own process id ($E2E_DIR/shell.pid), runs the commands of

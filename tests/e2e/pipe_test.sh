@@ -8,16 +8,6 @@ data="$E2E_DIR/cwd/data"
 mkdir -p "$data"
 for n in $(seq -w 1 30); do printf 'S0101     Event number %s\r\n' "$n"; done >"$data/Jan.dat"
 : >"$data/personal.dat"
-# Runs the program; its status goes to $status, its output and errors to out.txt and err.txt.
-run() {
-  set +e
-  run_isolated "$@" >"$E2E_DIR/out.txt" 2>"$E2E_DIR/err.txt"
-  status=$?
-  set -e
-}
-expect_status() {
-  [ "$status" = "$1" ] || fail "$2: exit status $status, stderr: $(cat "$E2E_DIR/err.txt")"
-}
 
 # 1. A daily run never reads a standard input that is not a terminal: it is the next reader's.
 kept=$(printf 'echo kept\n' | (run_isolated >/dev/null 2>&1; cat))

@@ -13,16 +13,6 @@ data_home="$E2E_DIR/home/.local/share/tavrin"
 mkdir -p "$data_home"
 another_uid=4711
 
-# Runs the program; its status goes to $status, its output and errors to out.txt and err.txt.
-run() {
-  set +e
-  run_isolated "$@" >"$E2E_DIR/out.txt" 2>"$E2E_DIR/err.txt"
-  status=$?
-  set -e
-}
-expect_status() {
-  [ "$status" = "$1" ] || fail "$2: exit status $status, stderr: $(cat "$E2E_DIR/err.txt")"
-}
 # Fails unless the file holds exactly the printf format $3, naming the case $1.
 expect_bytes() {
   [ "$(bytes "$2")" = "$(printf "$3" | bytes)" ] || fail "$1: $2 holds $(od -c "$2")"
