@@ -325,6 +325,10 @@ bool TextReader::takeLine(std::string& line, const LineKey* key, const StepLocat
     line.clear();
     return false;
   }
+  // Room made for the rest of the file that the line did not take is given back, so that a line
+  // held for later keeps no more than growing by doubling would have left it: up to fifty such
+  // lines may be held, each having been offered the rest of a large file.
+  if (sized && line.capacity() / 2 > line.size()) line.shrink_to_fit();
   return kept;
 }
 

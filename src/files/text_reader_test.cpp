@@ -363,8 +363,8 @@ class LongLineStream final : public ReadStream {
 };
 
 // The line is held once: given room for the rest of the file, it never grows by doubling into
-// storage far beyond its size. Told too little, as of a file that grew, or too much, it is still
-// read whole.
+// storage far beyond its size, and room it did not take is given back. Told too little, as of a
+// file that grew, or too much, it is still read whole.
 TEST(TextReaderTest, AHundredMegabyteLineIsReadWholeAndHeldOnce) {
   constexpr std::size_t kSize = 100u * 1024 * 1024;
   for (std::size_t sizeTold : {kSize + 2, kSize / 3, std::size_t{0}, kSize * 3}) {
@@ -378,6 +378,9 @@ TEST(TextReaderTest, AHundredMegabyteLineIsReadWholeAndHeldOnce) {
     EXPECT_TRUE(reader.atEnd("here"));
     if (sizeTold == kSize + 2) {
       EXPECT_LE(line.capacity(), kSize + 2) << "held twice over";
+    }
+    if (sizeTold == kSize * 3) {
+      EXPECT_LE(line.capacity(), 2 * kSize) << "kept the room the line did not take";
     }
   }
   // A line for the key asked for is held once as well.
