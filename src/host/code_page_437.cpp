@@ -106,11 +106,11 @@ constexpr ReverseTable kReverseTable = makeReverseTable();
 
 char32_t glyphCodePoint(unsigned char code) { return codePointOf(code); }
 
-std::string glyphText(unsigned char code, bool utf8) { return std::string(glyphBytes(code, utf8)); }
+std::string glyphText(unsigned char code, bool utf8) {
+  return std::string(glyphTable(utf8)[code].text());
+}
 
 const GlyphTable& glyphTable(bool utf8) { return kGlyphTables[utf8 ? 1 : 0]; }
-
-std::string_view glyphBytes(unsigned char code, bool utf8) { return glyphTable(utf8)[code].text(); }
 
 std::optional<unsigned char> codeOfGlyph(char32_t codePoint) {
   if (codePoint >= 32 && codePoint < 127) return static_cast<unsigned char>(codePoint);

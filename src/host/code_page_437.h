@@ -15,17 +15,15 @@ char32_t glyphCodePoint(unsigned char code);
 // otherwise the ASCII fallback: 32 to 126 as themselves, 0 as a blank, 196 (the box line) as
 // '-', every other code as '?'. The result never holds a control code.
 std::string glyphText(unsigned char code, bool utf8);
-// The same text, kept in a table made at compile time: for the callers that write one glyph per
-// screen cell, where building a string each time would be most of their work.
-std::string_view glyphBytes(unsigned char code, bool utf8);
 // One glyph's text in place: at most three bytes of UTF-8 (every glyph is in the Basic
-// Multilingual Plane), the rest zero, so that a renderer copies all four without looking.
+// Multilingual Plane), the rest zero, so that a row's writer copies all four without looking.
 struct GlyphBytes {
   std::array<char, 4> bytes{};
   unsigned char size = 0;
   std::string_view text() const { return {bytes.data(), size}; }
 };
-// The same texts as a table indexed by code, for a caller drawing a screen of cells.
+// The same texts as a table indexed by code, made at compile time, for a caller drawing a screen
+// of cells.
 using GlyphTable = std::array<GlyphBytes, 256>;
 const GlyphTable& glyphTable(bool utf8);
 
