@@ -83,15 +83,17 @@ std::string findInstalledShare() {
 
 // Makes a write to a pipe or socket whose reader went away fail with EPIPE, and a write past the
 // file-size limit fail with EFBIG, rather than end the process: the run reports them as it
-// reports any failed write, and a replace it cannot finish leaves no temporary behind. For the
-// rest of the process: nothing runs after the host that wants the signals back, so putting them
-// back would only cost system calls at the very end of every run.
-void ignoreWriteSignals() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+// reports any failed write, and a replace it cannot finish leaves no temporary behind. Held back
+// rather than ignored, so that one call does for both: the kernel still fails the write, and the
+// signal it raises waits unseen until the exit drops it (or until endByBrokenPipe() lets SIGPIPE
+// through). For the rest of the process: nothing runs after the host that wants the signals back,
+// and the run starts no other program that would inherit the mask.
+void holdBackWriteSignals() {
+  sigset_t writeSignals;
+  sigemptyset(&writeSignals);
+  sigaddset(&writeSignals, SIGPIPE);
+  sigaddset(&writeSignals, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &writeSignals, nullptr);
 }
 
 // Puts /dev/null in place of a closed standard descriptor, so that the first file the run opens
@@ -148,7 +150,7 @@ PosixHost::PosixHost(int argc, char** argv, char** envp)
     : outputClosed_(guardStandardDescriptors()),
       outputIsTerminal_(isatty(kOutput) == 1),
       drawsScreen_(false) {
-  ignoreWriteSignals();
+  holdBackWriteSignals();
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   for (char** entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
     environment_.emplace_back(*entry);
@@ -311,7 +313,12 @@ void PosixHost::present(const ScreenImage& image, PresentReason reason) {
       auto [rows, columns] = terminalSize();
       renderer_->resize(rows, columns);
     }
-    writeOut(renderer_->render(image));
+    const std::string_view frame = renderer_->render(image);
+    if (reason == PresentReason::kEnd) {
+      heldFrames_ += frame;
+    } else {
+      writeOut(frame);
+    }
     if (!askedTerminal_ && keyFd_ >= 0) askTerminal(image);
   } else {
     presentAsText(image, reason);
@@ -614,6 +621,17 @@ void PosixHost::releaseText() {
 }
 
 void PosixHost::writeOut(std::string_view bytes) {
+  if (heldFrames_.empty()) {
+    writeStraight(bytes);
+    return;
+  }
+  std::string frames;
+  frames.swap(heldFrames_);
+  frames += bytes;
+  writeStraight(frames);
+}
+
+void PosixHost::writeStraight(std::string_view bytes) {
   if (outputClosed_ && !bytes.empty() && !outputGone_) {
     writeError_ = EBADF;
     outputGone_ = true;

@@ -30,10 +30,10 @@ namespace tavrin {
 // terminal is never read for keys: a typed line is read from it whole, byte by byte up to its
 // line end. When standard output is not a terminal (or TERM is unset or "dumb") the screen is
 // written as a linear text transcript, and a line is read whole in the terminal's own line mode.
-// SIGPIPE is ignored while the run goes on, so that a reader that went away shows as a failed
-// write; finish() then ends the process by that signal, as a pipeline expects. SIGXFSZ is ignored
-// from the start of the run to the end of the process, so that the file-size limit shows as a
-// failed write. A read error on a line read whole gives WholeLine::kUnreadable. The destructor
+// SIGPIPE is held back while the run goes on, so that a reader that went away shows as a failed
+// write; finish() then ends the process by that signal, as a pipeline expects. SIGXFSZ is held
+// back from the start of the run to the end of the process, so that the file-size limit shows as
+// a failed write. A read error on a line read whole gives WholeLine::kUnreadable. The destructor
 // gives the terminal back as it found it.
 class PosixHost final : public FileSystem, public Terminal, public Environment {
  public:
@@ -135,8 +135,11 @@ class PosixHost final : public FileSystem, public Terminal, public Environment {
   void writeText(std::string_view text);
   // Writes the text kept back.
   void releaseText();
-  // Writes all bytes to standard output; a failure means the terminal is gone.
+  // Writes all bytes to standard output, after any frame still held; a failure means the
+  // terminal is gone.
   void writeOut(std::string_view bytes);
+  // Writes all bytes to standard output as they are.
+  void writeStraight(std::string_view bytes);
 
   // Standard output was closed when the run began (it now points at /dev/null, so that no
   // file the run opens can take its place); writing to it is a write error.
@@ -187,6 +190,10 @@ class PosixHost final : public FileSystem, public Terminal, public Environment {
   std::optional<std::string> installedShare_;
   // Transcript text not written yet.
   std::string heldText_;
+  // The frames of the run's final image on a terminal, not written yet: the bytes that hand the
+  // terminal back follow at once, and both go in one write. Anything written sooner takes them
+  // along first.
+  std::string heldFrames_;
   // What the opens for reading since the last key wait saw of each file, for a replace of it.
   std::map<std::string, posix_files::FileFacts> knownFiles_;
 };

@@ -287,5 +287,40 @@ TEST(PosixHost, RowsReachAPipeInOrderWhileTheRunGoesOn) {
   EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
 }
 
+TEST(PosixHost, TheFinalFrameReachesTheTerminalBeforeItIsHandedBack) {
+  // The run's final image goes out with the bytes that give the terminal back, and whatever is
+  // written in between (a bell) takes it along first: nothing of it is lost or comes late.
+  for (const bool bellBetween : {false, true}) {
+    SCOPED_TRACE(bellBetween ? "a bell in between" : "straight to the end");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    std::string shown;
+    const int status = runHostInChild(
+        {terminal.terminal, terminal.terminal, {terminal.controller}},
+        [&](PosixHost& host) {
+          host.present(imageWith("page"), PresentReason::kKeyWait);
+          host.present(imageWith("list"), PresentReason::kEnd);
+          if (bellBetween) host.beep();
+          return host.finish(0);
+        },
+        [&] {
+          // Read until the hand-back has come: its last sequence turns marked pastes off.
+          for (int waits = 0; waits < 20 && shown.find("\x1b[?2004l") == std::string::npos;
+               ++waits) {
+            shown += terminal.drain();
+          }
+        });
+    EXPECT_EQ(status, 0);
+    const std::size_t last = shown.find("list");
+    const std::size_t handBack = shown.find("\x1b[?2004l");
+    ASSERT_NE(last, std::string::npos) << "the final frame never came";
+    ASSERT_NE(handBack, std::string::npos);
+    EXPECT_LT(last, handBack);
+    if (bellBetween) {
+      EXPECT_LT(last, shown.find('\a'));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrin

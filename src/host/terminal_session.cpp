@@ -179,7 +179,7 @@ void putBack(const Signals& signals, const struct sigaction* old) {
 const std::vector<int>& endingSignals() {
   static const std::vector<int> kSignals = [] {
     // Each signal whose default action ends the process, but for SIGPIPE and SIGXFSZ, which
-    // the run ignores and takes as failed writes, and SIGKILL, which nobody can catch. The
+    // the run holds back and takes as failed writes, and SIGKILL, which nobody can catch. The
     // real-time signals end the process too.
     std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,
                                 SIGFPE,  SIGILL,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,

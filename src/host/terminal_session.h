@@ -11,7 +11,7 @@
 namespace tavrin {
 
 // The signals whose default action ends the process and that a session handles: all of them but
-// SIGKILL, SIGPIPE and SIGXFSZ (the run ignores the last two and sees failed writes instead).
+// SIGKILL, SIGPIPE and SIGXFSZ (the run holds the last two back and sees failed writes instead).
 const std::vector<int>& endingSignals();
 
 // The terminal taken over for one run, and given back on every way out: the destructor on a
