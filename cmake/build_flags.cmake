@@ -67,7 +67,10 @@ endif()
 # libm and libgcc_s in anyway), the GNU hash style is the toolchain's default already, and -O1
 # (like packing the relative relocations) changes nothing outside the spread: the program has a
 # few hundred relocations of its own, and the dynamic loader's time goes to libstdc++, which the
-# hello world pays as well.
+# hello world pays as well. Nor -fno-semantic-interposition: the layers' libraries are compiled
+# as position-independent code, so the compiler inlines no call between their functions, and with
+# it a run at a terminal takes a ninth fewer instructions but no less time (1.00x interleaved):
+# what a start costs beyond the loader is the kernel's (exec, page faults, the replace of tt.log).
 
 # tavrin_mark_control_flow_protection(TARGET): marks an executable as built for control-flow
 # protection (IBT and shadow stack). Every object of ours is compiled with -fcf-protection, and so
